@@ -45,6 +45,7 @@ struct Land {
         GLint first, count; // its quads' vertices
     };
     std::vector<Chunk> fence_chunks;
+    float open[3], woods[3]; // the colours of open land and of woods
 };
 
 Land land;
@@ -118,9 +119,36 @@ float border_average(const Terrain &t)
     return (float)(sum / (4.0 * P));
 }
 
+// The land's colours from the ground along the height field's border as
+// its shading map has it (grass, sand, a stadium's stands, lit by day or
+// by floodlights); woods are a darker, greener shade of it.
+void choose_colours(const Terrain &t)
+{
+    static const float grass[3] = {0.36f, 0.46f, 0.23f};
+    const int P = t.points_per_side;
+    std::copy(grass, grass + 3, land.open);
+    if (t.shading.size() == (size_t)P * P * 3) {
+        double sum[3] = {};
+        int n = 0;
+        for (int k = 0; k < P; k += 4)
+            for (size_t at : {(size_t)k, (size_t)(P - 1) * P + k, (size_t)k * P, (size_t)k * P + P - 1}) {
+                for (int i = 0; i < 3; ++i)
+                    sum[i] += t.shading[at * 3 + i];
+                ++n;
+            }
+        // The map holds half the intensity; the far land is a little
+        // darker than the lit ground next to it.
+        for (int i = 0; i < 3; ++i)
+            land.open[i] = std::min(1.0f, (float)(sum[i] / n) * 2 / 255 * 0.8f);
+    }
+    const float wood_shade[3] = {0.38f, 0.54f, 0.5f};
+    for (int i = 0; i < 3; ++i)
+        land.woods[i] = land.open[i] * wood_shade[i];
+}
+
 void colour_of(float x, float z, float d, float slope, float out[3])
 {
-    static const float grass[3] = {0.36f, 0.46f, 0.23f}, woods[3] = {0.14f, 0.25f, 0.12f};
+    const float *grass = land.open, *woods = land.woods;
     float forest = woodland(x, z, d);
     float shade = 0.72f + 0.28f * std::clamp(1 - slope * 1.5f, 0.0f, 1.0f);
     float speckle = 0.92f + 0.16f * hash01((int)(x / 40), (int)(z / 40));
@@ -161,6 +189,7 @@ void build(const Terrain &t)
     land.triangles.clear();
     land.fence.clear();
     land.fence_chunks.clear();
+    choose_colours(t);
     const int P = t.points_per_side;
     const float L = t.spacing, size = (float)(P - 1) * L;
     double sum = 0;
@@ -361,10 +390,10 @@ void far_land_trees(const Terrain &t, const std::vector<Billboard> &billboards, 
 {
     if (t.heights.empty() || t.points_per_side < 2)
         return;
-    // The track's trees: its tall billboards.
+    // The track's trees: its tall billboards, not its towers.
     std::vector<const Billboard *> kinds;
     for (size_t k = first; k < billboards.size(); ++k)
-        if (billboards[k].texture && billboards[k].size >= 12 && kinds.size() < 64)
+        if (billboards[k].texture && billboards[k].size >= 12 && billboards[k].size <= 60 && kinds.size() < 64)
             kinds.push_back(&billboards[k]);
     if (kinds.empty())
         return;

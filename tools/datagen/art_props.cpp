@@ -69,6 +69,20 @@ Picture gate_texture()
     return p;
 }
 
+Picture mechanism_texture()
+{
+    Picture p(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            bool steel = y < 38;
+            Colour c = steel ? Colour{0.92f, 0.72f, 0.1f, 1} : Colour{0.35f, 0.36f, 0.38f, 1};
+            if (steel && (x + y) % 12 < 2)
+                c = {0.15f, 0.15f, 0.15f, 1}; // hazard stripes
+            p.at(x, y) = shade(c, 0.85f + 0.15f * hash01(x, y, 85));
+        }
+    return p;
+}
+
 void write_prop(const char *name, const std::vector<Mesh> &meshes, const Picture &texture, bool ppm,
                 const std::vector<std::vector<float>> &spheres)
 {
@@ -121,6 +135,23 @@ void generate_statues()
         for (float x : {-1.1f, 0.0f, 1.1f})
             plate.push_back({x, 0.0f, z, 0.3f});
     write_output("startgate.shp", shape_text(plate, 0.5f, 6000, 100));
+
+    // The gate's mechanism at each end of the row: a steel post holding the
+    // pivot bar's bearing, the air cylinder that drops it, and the starter's
+    // box with its lever; x across the gate, the riders on the +z side.
+    std::vector<Mesh> mechanism(2);
+    mechanism[0].add_box(0, 2.0f, 0, 1.0f, 4.0f, 1.0f, 0, 0, 1, 0.6f);        // post
+    mechanism[0].add_box(0, 0.4f, -1.2f, 2.4f, 0.8f, 3.2f, 0, 0.6f, 1, 1);    // footing
+    mechanism[0].add_cylinder_x(0, 0.45f, 0, 0.35f, 2.6f, 10, 0, 0, 1, 0.6f); // bearing
+    mechanism[0].add_box(0, 1.6f, -1.6f, 0.7f, 2.2f, 0.7f, 0, 0, 1, 0.6f);    // cylinder body
+    mechanism[0].add_box(0, 1.1f, -2.6f, 2.2f, 2.2f, 1.6f, 0, 0.6f, 1, 1);    // starter's box
+    mechanism[1].shininess = 50;
+    const float rod_a[3] = {0, 2.7f, -1.6f}, rod_b[3] = {0, 0.6f, -0.3f};
+    mechanism[1].add_beam(rod_a, rod_b, 0.25f, 0, 0, 1, 0.3f); // piston rod to the bar
+    const float lever_a[3] = {0.6f, 2.2f, -2.6f}, lever_b[3] = {0.9f, 3.6f, -2.3f};
+    mechanism[1].add_beam(lever_a, lever_b, 0.15f, 0, 0.3f, 1, 0.6f);
+    write_prop("gatemechanism", mechanism, mechanism_texture(), false,
+               {{0, 1.0f, 0, 0.7f}, {0, 3.0f, 0, 0.7f}, {0, 1.1f, -2.6f, 1.2f}});
 }
 
 void write_tree(const char *name, bool pine)
@@ -160,7 +191,9 @@ void write_banner(const char *name, Colour background, Colour ink, int stripes)
 // arms up, a few caps; the picture's foot stands on the ground.
 void write_crowd(const char *name, uint32_t seed)
 {
-    Picture p(256, 96);
+    // The picture is a power of two high: the people stand in its lower 96 rows.
+    Picture p(256, 128);
+    const float top_row = 32;
     static const Colour shirts[] = {{0.85f, 0.15f, 0.12f, 1}, {0.15f, 0.3f, 0.75f, 1}, {0.95f, 0.8f, 0.15f, 1},
                                     {0.15f, 0.55f, 0.25f, 1}, {0.92f, 0.92f, 0.9f, 1}, {0.12f, 0.12f, 0.14f, 1},
                                     {0.95f, 0.5f, 0.1f, 1},   {0.5f, 0.2f, 0.6f, 1}};
@@ -168,11 +201,11 @@ void write_crowd(const char *name, uint32_t seed)
     for (int row = 0; row < 2; ++row)
         for (int k = 0; k < 11; ++k) {
             float x = 12 + k * 23.0f + (row ? 11 : 0) + 6 * (hash01(k, row, seed) - 0.5f);
-            float top = (row ? 30 : 22) + 8 * hash01(k, row + 4, seed);
+            float top = top_row + (row ? 30 : 22) + 8 * hash01(k, row + 4, seed);
             Colour shirt = shirts[(int)(hash01(k, row + 8, seed) * 8) % 8];
             Colour skin = skins[(int)(hash01(k, row + 12, seed) * 3) % 3];
-            p.fill_rect(x - 8, top + 12, x + 8, 96, shade(shirt, row ? 0.75f : 1.0f));
-            p.fill_rect(x - 6, 78, x + 6, 96, {0.2f, 0.22f, 0.3f, 1}); // legs
+            p.fill_rect(x - 8, top + 12, x + 8, 128, shade(shirt, row ? 0.75f : 1.0f));
+            p.fill_rect(x - 6, top_row + 78, x + 6, 128, {0.2f, 0.22f, 0.3f, 1}); // legs
             p.fill_circle(x, top + 5, 6, skin);
             if (hash01(k, row + 16, seed) < 0.3f)
                 p.fill_rect(x - 7, top - 2, x + 7, top + 2, shirts[(k + row) % 8]); // a cap
@@ -195,6 +228,39 @@ void write_van(const char *name, Colour body)
         p.fill_circle(x, 106, 9, {0.6f, 0.6f, 0.62f, 1});
     }
     write_output(std::string("billboards/") + name + ".png", png_bytes(p, true));
+}
+
+// A floodlight tower: a tapering lattice mast and a bank of lamps; the
+// picture's foot stands on the ground.
+void write_light_tower()
+{
+    Picture p(64, 256);
+    Colour steel = {0.55f, 0.56f, 0.6f, 1};
+    p.line(26, 256, 30, 40, 2, steel);
+    p.line(38, 256, 34, 40, 2, steel);
+    for (int k = 0; k < 14; ++k) {
+        float y0 = 256 - k * 15.0f, y1 = y0 - 15;
+        float w0 = 6 - k * 0.28f, w1 = 6 - (k + 1) * 0.28f;
+        p.line(32 - w0, y0, 32 + w1, y1, 1, steel);
+        p.line(32 + w0, y0, 32 - w1, y1, 1, steel);
+    }
+    p.fill_rect(8, 8, 56, 40, {0.22f, 0.23f, 0.26f, 1});
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 5; ++col)
+            p.fill_circle(14 + col * 9.0f, 14 + row * 10.0f, 3.6f, {1, 0.98f, 0.88f, 1});
+    write_output("billboards/lighttower.png", png_bytes(p, true));
+}
+
+// Scrub of the dunes: dry grass tufts with a few pale stems.
+void write_scrub()
+{
+    Picture p(64, 48);
+    for (int k = 0; k < 26; ++k) {
+        float x = 8 + hash01(k, 1, 94) * 48, lean = (hash01(k, 2, 94) - 0.5f) * 14;
+        Colour c = shade({0.62f, 0.58f, 0.34f, 1}, 0.7f + 0.45f * hash01(k, 3, 94));
+        p.line(x, 48, x + lean, 14 + hash01(k, 4, 94) * 20, 1.6f, c);
+    }
+    write_output("billboards/scrub.png", png_bytes(p, true));
 }
 
 // A marshal in a vest holding a flag; `flag` raised from -1 (down) to 1 (up).
@@ -246,6 +312,8 @@ void generate_props()
     write_van("van-white", {0.9f, 0.9f, 0.88f, 1});
     write_van("van-blue", {0.15f, 0.3f, 0.7f, 1});
     write_van("van-red", {0.75f, 0.12f, 0.1f, 1});
+    write_light_tower();
+    write_scrub();
 
     // The start marshal: board up ("30 seconds"), sideways ("5 seconds"),
     // turned away as the gate drops, walking off, gone to the side.

@@ -14,17 +14,71 @@ float smoothstep(float t)
     return t * t * (3 - 2 * t);
 }
 
-float hills(const Course &c, float x, float z)
+// How far a point lies outside a stadium's floor, feet (0 on the floor).
+float outside_floor(const Course &c, float x, float z)
+{
+    const float *f = c.design->floor;
+    float dx = std::max({f[0] * c.extent - x, x - f[2] * c.extent, 0.0f});
+    float dz = std::max({f[1] * c.extent - z, z - f[3] * c.extent, 0.0f});
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+// Stands round a stadium's floor: a wall a rider cannot climb, then tiers
+// of seats rising to the rim.
+float stands(const Course &c, float x, float z)
+{
+    float d = outside_floor(c, x, z);
+    if (d <= 0)
+        return 0;
+    const float wall = 5, wall_depth = 2.5f, tier = 6, step = 2.4f;
+    if (d < wall_depth)
+        return wall * smoothstep(d / wall_depth);
+    float into = (d - wall_depth) / tier;
+    float row = std::floor(into), riser = smoothstep((into - row) / 0.2f);
+    return wall + (row + riser) * step;
+}
+
+// Dunes: ridges across the wind with soft backs, in rows of their own.
+float dunes(const TrackDesign &d, float x, float z)
+{
+    float n = fbm(x / d.hill_scale, z / (d.hill_scale * 2.2f), 4, d.seed);
+    float ridge = 1 - std::fabs(2 * n - 1);
+    float swell = fbm(x / (d.hill_scale * 3), z / (d.hill_scale * 3), 2, d.seed + 5);
+    return d.hill_height * (ridge * ridge * 0.75f + swell * 0.45f);
+}
+
+// Smooth humps of a rhythm section: `count` of them `period` feet apart
+// from `start`, their heights taken in turn from `heights`.
+float humps(float u, float start, float period, int count, const float *heights, int kinds)
+{
+    float at = (u - start) / period;
+    if (at < 0 || at >= count)
+        return 0;
+    int k = (int)at;
+    float s = std::sin((at - k) * (float)M_PI);
+    return heights[k % kinds] * s * s;
+}
+
+} // namespace
+
+bool in_stands(const Course &c, float x, float z)
+{
+    return c.design->style == STYLE_STADIUM && outside_floor(c, x, z) > 0;
+}
+
+float land_height(const Course &c, float x, float z)
 {
     const TrackDesign &d = *c.design;
-    float h = fbm(x / d.hill_scale, z / d.hill_scale, 5, d.seed) * d.hill_height;
+    if (d.style == STYLE_STADIUM)
+        return stands(c, x, z);
+    float h =
+        d.style == STYLE_SAND ? dunes(d, x, z) : fbm(x / d.hill_scale, z / d.hill_scale, 5, d.seed) * d.hill_height;
     // The land rises towards the edges of the map, framing the course.
     float ex = std::fabs(x / c.extent - 0.5f) * 2, ez = std::fabs(z / c.extent - 0.5f) * 2;
     float rim = smoothstep((std::max(ex, ez) - 0.75f) / 0.25f);
     return h + rim * d.hill_height * 0.8f;
 }
 
-// Length of each feature, feet.
 float feature_length(FeatureKind k)
 {
     switch (k) {
@@ -40,9 +94,18 @@ float feature_length(FeatureKind k)
         return 120;
     case MUD:
         return 70;
+    case LONG_WHOOPS:
+        return 280;
+    case RHYTHM_DOUBLES:
+        return 180;
+    case RHYTHM_TRIPLES:
+        return 200;
     }
     return 0;
 }
+
+namespace
+{
 
 // Height added along the lap by jumps and whoops at distance u into a feature.
 float feature_profile(FeatureKind k, float u)
@@ -74,6 +137,20 @@ float feature_profile(FeatureKind k, float u)
         if (u < 10 || u > 100)
             return 0;
         return 1.4f * (0.5f - 0.5f * std::cos((u - 10) / 11.25f * 2 * (float)M_PI));
+    case LONG_WHOOPS: { // 21 whoops 12.5 ft apart, growing and fading at the ends
+        if (u < 10 || u > 272.5f)
+            return 0;
+        float swell = std::min({1.0f, (u - 10) / 40, (272.5f - u) / 40});
+        return (0.7f + 0.6f * swell) * (0.5f - 0.5f * std::cos((u - 10) / 12.5f * 2 * (float)M_PI));
+    }
+    case RHYTHM_DOUBLES: { // six humps 26 ft apart
+        static const float heights[1] = {2.0f};
+        return humps(u, 10, 26, 6, heights, 1);
+    }
+    case RHYTHM_TRIPLES: { // twice, a hump's length apart: a kicker, two small humps, a landing
+        static const float heights[9] = {2.6f, 1.5f, 1.5f, 2.6f, 0, 2.6f, 1.5f, 1.5f, 2.6f};
+        return humps(u, 10, 20, 9, heights, 9);
+    }
     default:
         return 0;
     }
@@ -164,15 +241,16 @@ Course build_course(const TrackDesign &d)
         float cross = a.tx * b.tz - a.tz * b.tx, dot = a.tx * b.tx + a.tz * b.tz;
         c.points[k].curvature = -std::atan2(cross, dot) / 20;
     }
-    // The course follows the hills, smoothed over 160 ft so it stays rideable.
+    // The course follows the land, evened out so it stays rideable.
     std::vector<float> raw(count);
     for (int k = 0; k < count; ++k)
-        raw[k] = hills(c, c.points[k].x, c.points[k].z) * 0.6f;
+        raw[k] = land_height(c, c.points[k].x, c.points[k].z) * d.follow;
+    int reach = (int)d.smoothing;
     for (int k = 0; k < count; ++k) {
         float sum = 0;
-        for (int i = -80; i <= 80; ++i)
-            sum += raw[(k + i + count) % count];
-        c.points[k].base = sum / 161;
+        for (int i = -reach; i <= reach; ++i)
+            sum += raw[((k + i) % count + count) % count];
+        c.points[k].base = sum / (2 * reach + 1);
     }
     c.bucket_size = 16;
     c.buckets = (int)std::ceil(c.extent / c.bucket_size) + 1;
@@ -221,7 +299,7 @@ float ground_height(const Course &c, float x, float z)
     const TrackDesign &d = *c.design;
     float blend_width = 40;
     CoursePlace place = course_place(c, x, z, d.start_width / 2 + blend_width + 8);
-    float natural = hills(c, x, z);
+    float natural = land_height(c, x, z);
     if (place.index < 0)
         return natural;
     const PathPoint &p = c.points[place.index];

@@ -6,7 +6,26 @@
 #include <string>
 #include <vector>
 
-enum FeatureKind { TABLETOP, DOUBLE_JUMP, STEP_UP, WHOOPS, OFF_CAMBER, MUD };
+enum FeatureKind {
+    TABLETOP,
+    DOUBLE_JUMP,
+    STEP_UP,
+    WHOOPS,
+    OFF_CAMBER,
+    MUD,
+    LONG_WHOOPS,    // a long run of whoops, as sand tracks wear them
+    RHYTHM_DOUBLES, // a row of even humps, jumped two at a time
+    RHYTHM_TRIPLES, // sets of a kicker, two small humps and a landing
+};
+
+// A track's character: what the land around the course is, what the course
+// is cut into, and how it is lit.
+enum TrackStyle {
+    STYLE_HILL,    // grass hills, trees, dirt
+    STYLE_QUARRY,  // the same, flatter and tighter
+    STYLE_SAND,    // rolling dunes, deep soft sand, scrub
+    STYLE_STADIUM, // a flat dirt floor walled in by stands, lit for night
+};
 
 struct Feature {
     FeatureKind kind;
@@ -25,6 +44,10 @@ struct TrackDesign {
     float hill_scale;           // feet per noise feature
     float berm_height;          // banking at the outside of sharp turns
     std::vector<Feature> features;
+    TrackStyle style = STYLE_HILL;
+    float follow = 0.6f;  // how much of the land's rise the course keeps
+    float smoothing = 80; // feet either side over which the course's rise is evened
+    float floor[4] = {};  // a stadium's floor: x0, z0, x1, z1 in fractions of the extent
 };
 
 struct PathPoint {
@@ -64,6 +87,15 @@ float ground_height(const Course &course, float x, float z);
 
 // The point at a lap distance (wrapping around the lap).
 const PathPoint &course_at(const Course &course, float s);
+
+// Height of the land without the course: hills, dunes or a stadium's stands.
+float land_height(const Course &course, float x, float z);
+
+// Whether a point lies in a stadium's stands, off its floor.
+bool in_stands(const Course &course, float x, float z);
+
+// Length of a feature of a kind, feet.
+float feature_length(FeatureKind kind);
 
 // Whether a lap distance lies inside a feature of a kind.
 bool in_feature(const Course &course, FeatureKind kind, float s);

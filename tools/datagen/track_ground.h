@@ -12,7 +12,8 @@ enum SurfaceIndex {
     SURFACE_DIRT,
     SURFACE_PACKED,
     SURFACE_MUD,
-    SURFACE_FIRST_TRANSITION, // dirt-grass-0001 .. dirt-grass-1110 follow
+    SURFACE_FIRST_TRANSITION,                       // dirt-grass-0001 .. dirt-grass-1110 follow
+    SURFACE_STANDS = SURFACE_FIRST_TRANSITION + 14, // a stadium's concrete
 };
 
 struct Ground {
@@ -31,3 +32,9 @@ void write_ground(const Course &course, const Ground &ground);
 
 // Sun direction of every track (towards the sun).
 extern const float sun_direction[3];
+
+// A stadium's floodlights: the lamps atop towers round its floor.
+struct Floodlight {
+    float x, y, z;
+};
+std::vector<Floodlight> floodlights(const Course &course);

@@ -86,19 +86,71 @@ bool clear_of_course(const Course &c, float x, float z, float margin)
     return p.index < 0 || std::fabs(p.lateral) > course_half_width(c, p.s) + margin;
 }
 
+bool is_jump(FeatureKind kind)
+{
+    return kind == TABLETOP || kind == DOUBLE_JUMP || kind == STEP_UP || kind == RHYTHM_DOUBLES ||
+           kind == RHYTHM_TRIPLES;
+}
+
+const char *const banners[] = {"#ffffff#@billboards/banner-rutvale.png", "#ffd040#@billboards/banner-fuel.png",
+                               "#ffffff#@billboards/banner-tyres.png"};
+
+// A stadium's dressing: a full house on every tier of the stands, banners
+// along the wall and the floodlight towers.
+std::string stadium_billboards(const Course &c)
+{
+    std::string out;
+    const float *f = c.design->floor;
+    float x0 = f[0] * c.extent, z0 = f[1] * c.extent, x1 = f[2] * c.extent, z1 = f[3] * c.extent;
+    // Walks each side of a rectangle `out` feet outside the floor, every
+    // `step` feet, calling `place` with the point.
+    auto round_floor = [&](float outside, float step, auto place) {
+        float ax = x0 - outside, az = z0 - outside, bx = x1 + outside, bz = z1 + outside;
+        int n = 0;
+        for (float x = ax + step / 2; x < bx; x += step, ++n) {
+            place(x, az, n);
+            place(x, bz, n + 1);
+        }
+        for (float z = az + step / 2; z < bz; z += step, ++n) {
+            place(ax, z, n);
+            place(bx, z, n + 1);
+        }
+    };
+    static const char *const crowds[] = {"@billboards/crowd-1.png", "@billboards/crowd-2.png"};
+    for (int row = 0; row < 6; ++row)
+        round_floor(2.5f + 6 * row + 3.2f, 7, [&](float x, float z, int n) {
+            out += format("[%.2f %.2f %.2f] %.2f %.2f %s\n", x, -0.2f, z, 7.3f, 2.0f, crowds[(n + row) % 2]);
+        });
+    round_floor(-1.5f, 24, [&](float x, float z, int n) {
+        out += format("[%.2f %.2f %.2f] %.2f %.2f %s\n", x, 0.0f, z, 4.0f, 4.0f, banners[n % 3]);
+    });
+    for (const Floodlight &l : floodlights(c))
+        out += format("[%.2f %.2f %.2f] %.2f %.2f %s\n", l.x, -0.5f, l.z, 84.0f, 0.25f, "@billboards/lighttower.png");
+    return out;
+}
+
 std::string billboards(const Course &c)
 {
     std::string out;
     Random random(c.design->seed + 21);
-    // Trees scattered over the hills, never on or beside the course.
-    static const char *const trees[] = {"@billboards/pine.png", "@billboards/oak.png", "@billboards/bush.png"};
-    for (int k = 0; k < 420; ++k) {
+
+    // Trees scattered over the hills, scrub over the dunes, never on or
+    // beside the course; a stadium has none.
+    const TrackDesign &d = *c.design;
+    static const char *const trees[] = {"@billboards/pine.png", "@billboards/oak.png", "@billboards/bush.png",
+                                        "@billboards/scrub.png"};
+    int plants = d.style == STYLE_STADIUM ? 0 : 420;
+    for (int k = 0; k < plants; ++k) {
         float x = random.range(0.04f, 0.96f) * c.extent, z = random.range(0.04f, 0.96f) * c.extent;
-        int kind = (int)(random.uniform() * 3);
-        float size = kind == 2 ? random.range(4, 7) : random.range(22, 40);
+        float pick = random.uniform();
+        int kind = (int)(pick * 3);
+        if (d.style == STYLE_SAND)
+            kind = pick < 0.7f ? 3 : pick < 0.95f ? 2 : 1;
+        float size = kind >= 2 ? random.range(4, 7) : random.range(22, 40);
         if (!clear_of_course(c, x, z, 25))
             continue;
-        out += format("[%.2f %.2f %.2f] %.2f %.2f %s\n", x, -0.5f, z, size, kind == 0 ? 0.55f : 0.9f, trees[kind]);
+        float aspect = kind == 0 ? 0.55f : kind == 3 ? 1.33f : 0.9f;
+        out += format("[%.2f %.2f %.2f] %.2f %.2f %s\n", x, -0.5f, z, size, aspect, trees[kind]);
     }
     // Course tape on posts along both edges.
     for (float s = 0; s < c.length; s += 18) {
@@ -112,9 +164,6 @@ std::string billboards(const Course &c)
     }
     // Sponsor banners behind the starting gate.
     const PathPoint &gate = course_at(c, START_S - 15);
-    static const char *const banners[] = {"#ffffff#@billboards/banner-rutvale.png",
-                                          "#ffd040#@billboards/banner-fuel.png",
-                                          "#ffffff#@billboards/banner-tyres.png"};
     for (int k = -3; k <= 3; ++k) {
         float x, z;
         beside(gate, k * 22.0f, &x, &z);
@@ -129,7 +178,7 @@ std::string billboards(const Course &c)
                                        "@billboards/van-red.png"};
     std::vector<float> watched = {START_S + 40};
     for (const Feature &f : c.design->features)
-        if (f.kind == TABLETOP || f.kind == DOUBLE_JUMP || f.kind == STEP_UP)
+        if (is_jump(f.kind))
             watched.push_back(f.s + 30);
     int n = 0;
     for (float at : watched)
@@ -140,18 +189,24 @@ std::string billboards(const Course &c)
             float x, z;
             beside(p, side * (hw + 12), &x, &z);
             if (clear_of_course(c, x, z, 8))
-                out += format("[%.2f %.2f %.2f] %.2f %.2f %s\n", x, -0.2f, z, 5.5f, 2.6f, crowds[n % 2]);
+                out += format("[%.2f %.2f %.2f] %.2f %.2f %s\n", x, -0.2f, z, 7.3f, 2.0f, crowds[n % 2]);
             beside(p, side * (hw + 40), &x, &z);
-            if (k == 0 && clear_of_course(c, x, z, 20))
+            if (k == 0 && clear_of_course(c, x, z, 20) && !in_stands(c, x, z))
                 out += format("[%.2f %.2f %.2f] %.2f %.2f %s\n", x, -0.3f, z, 8.0f, 2.0f, vans[n % 3]);
+            // A sponsor's banner facing the crowd across the course.
+            beside(p, -side * (hw + 7), &x, &z);
+            if (k == 0 && clear_of_course(c, x, z, 4))
+                out += format("[%.2f %.2f %.2f] %.2f %.2f %s\n", x, 0.0f, z, 4.0f, 4.0f, banners[n % 3]);
         }
     const PathPoint &pits = course_at(c, START_S - 70);
     for (int k = -4; k <= 4; ++k) {
         float x, z;
         beside(pits, k * 24.0f, &x, &z);
-        if (clear_of_course(c, x, z, 10))
+        if (clear_of_course(c, x, z, 10) && !in_stands(c, x, z))
             out += format("[%.2f %.2f %.2f] %.2f %.2f %s\n", x, -0.3f, z, 8.0f, 2.0f, vans[(k + 4) % 3]);
     }
+    if (d.style == STYLE_STADIUM)
+        out += stadium_billboards(c);
     return out;
 }
 
@@ -177,9 +232,17 @@ std::string statues(const Course &c)
                           0.0f, z, heading(p));
         }
     }
-    // The start tower beside the gate, looking over it.
+    // The starting gate's mechanism at both ends of its row, on the line
+    // of the plates' hinges.
     const PathPoint &gate = course_at(c, START_S);
     float x, z;
+    for (float side : {-69.0f, 69.0f}) {
+        beside(gate, side, &x, &z);
+        out += format("[%.2f %.2f %.2f] %.4f @props/gatemechanism.jm @props/gatemechanism.png "
+                      "@props/gatemechanism.shp\n",
+                      x + gate.tx * 3, 0.0f, z + gate.tz * 3, riding_heading(gate));
+    }
+    // The start tower beside the gate, looking over it.
     beside(gate, -(course_half_width(c, START_S) + 30), &x, &z);
     out += format("[%.2f %.2f %.2f] %.4f @props/starttower.jm @props/starttower.png @props/starttower.shp\n", x, 0.0f,
                   z, heading(gate) - 1.5708f);
@@ -203,7 +266,7 @@ std::string flaggers(const Course &c, int checkpoints)
     out += "@flaggers/finish-1.png @flaggers/finish-2.png @flaggers/finish-3.png @flaggers/finish-4.png\n";
     // A course flagger before each jump, watching the checkpoints around it.
     for (const Feature &f : c.design->features) {
-        if (f.kind != TABLETOP && f.kind != DOUBLE_JUMP && f.kind != STEP_UP)
+        if (!is_jump(f.kind))
             continue;
         const PathPoint &p = course_at(c, f.s - 10);
         float x, z;
@@ -216,14 +279,33 @@ std::string flaggers(const Course &c, int checkpoints)
     return out;
 }
 
-std::string lighting()
+std::string lighting(const Course &c)
 {
     std::string out;
+    TrackStyle style = c.design->style;
+    if (style == STYLE_STADIUM) {
+        // Floodlights from high above the floor, a dark sky, a glare at
+        // every lamp bank.
+        out += "sun_vector [ 0.25 0.92 0.3 ]\nsun_color [ 0.95 0.96 1.0 ]\nambient [ 0.3 0.31 0.38 ]\n"
+               "global_ambient [ 0.1 0.1 0.14 ]\n";
+        out += "sky_n @sky-night-n.ppm\nsky_e @sky-night-e.ppm\nsky_s @sky-night-s.ppm\nsky_w @sky-night-w.ppm\n"
+               "sky_u @sky-night-u.ppm\nsky_env @sky-night-env.ppm\n";
+        out += "fog [ 0.1 0.1 0.14 ] 0.0011\n";
+        for (const Floodlight &l : floodlights(c)) {
+            out += "flare_element [ 0 0 ] [ 1 0.98 0.9 ] 0.12 @flares/sun.png\n";
+            out += "flare_element [ 0 0.5 ] [ 0.6 0.7 1 ] 0.03 @flares/ring.png\n";
+            out += format("flare_point [ %.2f %.2f %.2f ]\n", l.x, l.y, l.z);
+        }
+        return out;
+    }
     out += format("sun_vector [ %.3f %.3f %.3f ]\n", sun_direction[0], sun_direction[1], sun_direction[2]);
-    out += "sun_color [ 1.0 0.96 0.88 ]\nambient [ 0.42 0.44 0.5 ]\nglobal_ambient [ 0.18 0.18 0.2 ]\n";
+    if (style == STYLE_SAND) // a hot, hazy day over the dunes
+        out += "sun_color [ 1.0 0.94 0.8 ]\nambient [ 0.46 0.44 0.44 ]\nglobal_ambient [ 0.2 0.19 0.18 ]\n";
+    else
+        out += "sun_color [ 1.0 0.96 0.88 ]\nambient [ 0.42 0.44 0.5 ]\nglobal_ambient [ 0.18 0.18 0.2 ]\n";
     out += "sky_n @sky-n.ppm\nsky_e @sky-e.ppm\nsky_s @sky-s.ppm\nsky_w @sky-w.ppm\nsky_u @sky-u.ppm\n";
     out += "sky_env @sky-env.ppm\n";
-    out += "fog [ 0.72 0.8 0.9 ] 0.0012\n";
+    out += style == STYLE_SAND ? "fog [ 0.84 0.82 0.76 ] 0.0013\n" : "fog [ 0.72 0.8 0.9 ] 0.0012\n";
     out += "flare_element [ 0 0 ] [ 1 0.95 0.8 ] 0.35 @flares/sun.png\n";
     out += "flare_element [ 0 0.35 ] [ 0.6 0.8 1 ] 0.06 @flares/ring.png\n";
     out += "flare_element [ 0 0.7 ] [ 1 0.7 0.4 ] 0.04 @flares/disc.png\n";
@@ -243,5 +325,5 @@ void write_objects(const Course &c, const Ground &g)
     write_output(dir + "billboards", billboards(c));
     write_output(dir + "statues", statues(c));
     write_output(dir + "flaggers", flaggers(c, checkpoints));
-    write_output(dir + "lighting", lighting());
+    write_output(dir + "lighting", lighting(c));
 }
