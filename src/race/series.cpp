@@ -40,10 +40,9 @@ bool read_event(GameFile *f, const TrackList &tracks, SeriesEvent *e)
     std::string folder;
     if (!read_text_item(f, &e->name) || !read_text_item(f, &folder))
         return false;
-    auto found = std::find(tracks.folders.begin(), tracks.folders.end(), folder);
-    if (found == tracks.folders.end())
+    if (std::find(tracks.folders.begin(), tracks.folders.end(), folder) == tracks.folders.end())
         return false;
-    e->track = (int)(found - tracks.folders.begin());
+    e->folder = folder;
     if (!read_int(f, &e->minutes) || !read_int(f, &e->laps))
         return false;
     // A race must end: by laps, by minutes, or both; nothing absurd.
@@ -137,7 +136,7 @@ bool series_read(const char *file_name, const TrackList &tracks, Series *s, bool
     if (debug) {
         zeph_log("series %s (%s)\n", file_name, s->name.c_str());
         for (const SeriesEvent &e : s->events)
-            zeph_log("  event %s (%s)\n", tracks.folders[e.track].c_str(), e.name.c_str());
+            zeph_log("  event %s (%s)\n", e.folder.c_str(), e.name.c_str());
     }
     return true;
 }
@@ -258,9 +257,12 @@ bool series_start_event(SeriesList *series, Sim *sim, TrackList *tracks, int ind
     if (entered && list.entered_series == index)
         return false;
     const SeriesEvent &e = s.events[s.completed];
-    tracks->selected = e.track;
-    sim->settings.track_folder = tracks->folders[e.track];
-    sim->settings.track_name = tracks->names[e.track];
+    // The track list may have been looked over again since the series was
+    // read; a track gone since cannot be raced.
+    if (!track_list_select(tracks, e.folder))
+        return false;
+    sim->settings.track_folder = e.folder;
+    sim->settings.track_name = tracks->names[(size_t)tracks->selected];
     int lineup[SERIES_SLOTS];
     series_lineup(s, lineup);
     sim->results_hook.report = [](void *context, Sim *race) {

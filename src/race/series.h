@@ -26,7 +26,7 @@ enum { SERIES_SLOTS = 40, SERIES_MAX_EVENTS = 1000, SERIES_MAX_POINTS = 1000000 
 
 struct SeriesEvent {
     std::string name;
-    int track = 0; // index in the track list
+    std::string folder; // the track's folder, one of the track list's
     int minutes = 0, laps = 0;
     int moto_points[SERIES_SLOTS] = {};
     int round_points[SERIES_SLOTS] = {};

@@ -82,6 +82,19 @@ TrackList build_track_list(bool verbose)
     return list;
 }
 
+void track_list_refresh(TrackList *list)
+{
+    std::string selected;
+    if (list->selected >= 0 && list->selected < (int)list->folders.size())
+        selected = list->folders[(size_t)list->selected];
+    file_index_reset();
+    TrackList fresh = build_track_list(false);
+    if (fresh.folders.empty())
+        return; // keep what was there rather than offer no track at all
+    *list = fresh;
+    track_list_select(list, selected);
+}
+
 bool track_list_select(TrackList *list, const std::string &folder)
 {
     for (size_t i = 0; i < list->folders.size(); ++i) {

@@ -25,5 +25,10 @@ std::string track_description(const std::string &folder);
 // "folder -> name" per track.
 TrackList build_track_list(bool verbose);
 
+// Looks the game folders over again (a track written since the list was
+// built appears, a removed one goes) keeping the selected track selected
+// when it is still there.
+void track_list_refresh(TrackList *list);
+
 // Selects the track of a folder; false (selection unchanged) when absent.
 bool track_list_select(TrackList *list, const std::string &folder);

@@ -138,6 +138,13 @@ void switch_mode(MenuContext *ctx)
 void menu_act(Menus *m, MenuContext *ctx, const MenuRow &r)
 {
     if (r.action < ACT_FIRST) {
+        // A track made while the game runs (rutvale-trackgen, the editor)
+        // is offered as soon as a page choosing the track opens.
+        if ((r.action == PAGE_NEW_RACE || r.action == PAGE_TIME_TRIAL) && ctx->tracks) {
+            track_list_refresh(ctx->tracks);
+            m->track.names = ctx->tracks->names;
+            menus_sync_track(m, *ctx);
+        }
         menu_set_page(m, r.action);
         return;
     }

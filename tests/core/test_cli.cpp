@@ -100,7 +100,7 @@ TEST(Game, AnUnknownTrackExitsWithTwoNamingTheTracks)
     GameRun r = run_game(home, "--track nosuchtrack");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.errors.find("No track 'nosuchtrack'"), std::string::npos) << r.errors;
-    for (const char *folder : {"quarry", "rabbithill"})
+    for (const char *folder : {"dunes", "stadium", "quarry", "rabbithill"})
         EXPECT_NE(r.errors.find(folder), std::string::npos) << r.errors;
     EXPECT_EQ(r.errors.find("@tracks"), std::string::npos) << r.errors;
 }

@@ -73,24 +73,33 @@ TEST(GeneratedDataBuild, TwoGenerationsGiveTheSameBytes)
     EXPECT_TRUE(built == read_file(a / "zzzz.saf")) << "the build made other bytes";
 }
 
-TEST_F(GeneratedData, BothTracksAreListedWithTheirNames)
+TEST_F(GeneratedData, EveryTrackIsListedWithItsName)
 {
     TrackList list = build_track_list(false);
-    EXPECT_EQ(list.folders, (std::vector<std::string>{"quarry", "rabbithill"}));
-    EXPECT_EQ(list.names, (std::vector<std::string>{"Quarry Flats", "Rabbit Hill"}));
+    EXPECT_EQ(list.folders, (std::vector<std::string>{"dunes", "stadium", "quarry", "rabbithill"}));
+    EXPECT_EQ(list.names, (std::vector<std::string>{"Dune Run", "Night Stadium", "Quarry Flats", "Rabbit Hill"}));
 }
 
-TEST_F(GeneratedData, BothTracksLoadCompletelyWithoutAWarning)
+TEST_F(GeneratedData, EveryTrackLoadsCompletelyWithoutAWarning)
 {
-    for (const char *folder : {"rabbithill", "quarry"}) {
+    // The stadium is smaller, has the stands' concrete as a surface of its
+    // own and a glare at each floodlight instead of the sun's.
+    const struct {
+        const char *folder;
+        float least_extent;
+        size_t surfaces, flares;
+    } tracks[] = {
+        {"rabbithill", 1000, 18, 1}, {"quarry", 1000, 18, 1}, {"dunes", 1000, 18, 1}, {"stadium", 700, 19, 8}};
+    for (const auto &expected : tracks) {
+        const char *folder = expected.folder;
         message_log_clear();
         ASSERT_EQ(load_track(&track, folder, ""), 1) << folder << ": " << message_log_line(0);
         EXPECT_STREQ(message_log_line(0), "") << folder;
         const Terrain &t = track.terrain;
         EXPECT_EQ(t.level, 8);
-        EXPECT_GE(t.extent, 1000);
+        EXPECT_GE(t.extent, expected.least_extent);
         EXPECT_LE(t.extent, 2000);
-        EXPECT_EQ(t.surfaces.size(), 18u);
+        EXPECT_EQ(t.surfaces.size(), expected.surfaces);
         const TrackObjects &o = track.objects;
         EXPECT_EQ(o.gates.starts.size(), 40u) << folder;
         EXPECT_GE(o.gates.checkpoints.size(), 20u) << folder;
@@ -101,7 +110,7 @@ TEST_F(GeneratedData, BothTracksLoadCompletelyWithoutAWarning)
         EXPECT_GT(o.billboards.size(), (size_t)ROOST_BILLBOARDS + 100);
         EXPECT_EQ(o.flaggers.start.billboard >= 0, true);
         EXPECT_FALSE(o.flaggers.course.empty());
-        EXPECT_EQ(o.lighting.flares.size(), 1u);
+        EXPECT_EQ(o.lighting.flares.size(), expected.flares);
         EXPECT_GT(o.lighting.fog_density, 0);
         // Decals need their textures, which load only with GL; the file still parses.
         GameFile *decals = gf_open(("@" + std::string(folder) + "/decals").c_str(), "rb");
@@ -135,7 +144,7 @@ TEST_F(GeneratedData, EveryTrackShipsLinesForEverySkillCoveringEverySection)
 {
     if (!SHIPPED_LINES)
         GTEST_SKIP() << "this build ships no learnt lines";
-    for (const char *folder : {"rabbithill", "quarry"}) {
+    for (const char *folder : {"rabbithill", "quarry", "dunes", "stadium"}) {
         ASSERT_EQ(load_track(&track, folder, ""), 1) << folder;
         for (int skill = 0; skill < 3; ++skill) {
             LineTable table = line_table_for(track.objects.gates);

@@ -64,8 +64,23 @@ void GameRaceTest::TearDown()
 // unless given); its exit status and everything it printed.
 int simulator(const std::string &options, std::string *out, const std::string &home)
 {
+    return run_program(SIM_EXE, options, out, home);
+}
+
+bool field_line(const std::string &out, FieldLine *field)
+{
+    size_t at = out.find("\nfield: ");
+    if (at == std::string::npos)
+        return false;
+    size_t stop = out.find("longest stop ", at);
+    return sscanf(out.c_str() + at, "\nfield: %d of %d finished", &field->finished, &field->riding) == 2 &&
+           stop != std::string::npos && sscanf(out.c_str() + stop, "longest stop %f s", &field->longest_stop) == 1;
+}
+
+int run_program(const char *program, const std::string &options, std::string *out, const std::string &home)
+{
     TempDir fresh;
-    std::string command = "XDG_DATA_HOME='" + (home.empty() ? fresh.path : home) + "' " + SIM_EXE + " " + options;
+    std::string command = "XDG_DATA_HOME='" + (home.empty() ? fresh.path : home) + "' " + program + " " + options;
     FILE *p = popen((command + " 2>&1").c_str(), "r");
     char buffer[4096];
     size_t n;

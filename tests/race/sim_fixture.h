@@ -23,9 +23,20 @@ void sim_drive(Sim *sim, int slot, std::function<void(RiderInput &input)> inputs
 // Runs whole ticks for a time in seconds.
 void sim_run(Sim *sim, float seconds);
 
-// Runs rutvale-sim with options and a home folder of its own (a fresh one
+// Runs a program with options and a home folder of its own (a fresh one
 // unless given); its exit status and everything it printed.
+int run_program(const char *program, const std::string &options, std::string *out, const std::string &home = "");
+
+// The same for rutvale-sim.
 int simulator(const std::string &options, std::string *out, const std::string &home = "");
+
+// What rutvale-sim's line on the whole field says: how many of how many
+// riders finished and the longest stop in seconds; false without the line.
+struct FieldLine {
+    int finished = 0, riding = 0;
+    float longest_stop = 0;
+};
+bool field_line(const std::string &out, FieldLine *field);
 
 // A test racing on the game's generated tracks, with a home folder of its
 // own: a simulation, the track its races load, and its race state.

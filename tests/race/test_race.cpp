@@ -192,15 +192,15 @@ TEST_F(Races, TheGateDropsAfterTheStartTick)
     EXPECT_EQ(matrix(gate.orientation), own) << "the track itself is never changed";
 }
 
-TEST_F(Races, ThePilotRidesThreeLapsOfEachTrack)
+TEST_F(Races, ThePilotRidesThreeLapsOfEachTrackInUnderSevenMinutes)
 {
-    for (const char *folder : {"rabbithill", "quarry"}) {
+    for (const char *folder : {"rabbithill", "quarry", "dunes", "stadium"}) {
         sim.settings.track_folder = folder;
         int lineup[SLOTS] = {LINEUP_ROBOT};
         ASSERT_TRUE(race_start(&sim, lineup, false, false, 0, 5, 0, 3));
         pilot_take(&sim, 0);
         const PilotLog &log = pilot_log(sim, 0);
-        for (int n = 0; n < 600 * 128 && log.laps < 3; ++n)
+        while (race.tick < race.start_tick + 400 * 128 && log.laps < 3)
             sim_tick(&sim);
         printf("%s: pilot laps", folder);
         int previous = race.start_tick;
@@ -210,6 +210,26 @@ TEST_F(Races, ThePilotRidesThreeLapsOfEachTrack)
         }
         printf(", %d crashes\n", log.crashes);
         EXPECT_GE(log.laps, 3) << folder;
+    }
+}
+
+// A full gate on each track of its own character: deep sand and a stadium's
+// rhythm sections stop no robot for long, and nearly all finish.
+TEST(Simulator, FortyRobotsRaceThreeLapsOfTheSandAndStadiumTracks)
+{
+    if (!SHIPPED_LINES)
+        GTEST_SKIP() << "this build ships no learnt lines";
+    for (const char *track : {"dunes", "stadium"}) {
+        std::string out;
+        ASSERT_EQ(simulator(std::string("--track ") + track + " --riders 40 --laps 3 --seconds 900 --threads 2", &out),
+                  0)
+            << out;
+        FieldLine field;
+        ASSERT_TRUE(field_line(out, &field)) << out;
+        printf("%s: %d of %d finished, longest stop %.1f s\n", track, field.finished, field.riding, field.longest_stop);
+        EXPECT_EQ(field.riding, 40) << track;
+        EXPECT_GE(field.finished, 38) << track;
+        EXPECT_LT(field.longest_stop, 10.0f) << track;
     }
 }
 

@@ -282,7 +282,7 @@ class GameScene : public GroundGl
 TEST_F(GameScene, NoRiderLeavesTheWorldAndTheWorldGoesOnToTheHorizon)
 {
     start_renderer();
-    for (const char *folder : {"rabbithill", "quarry"}) {
+    for (const char *folder : {"rabbithill", "quarry", "dunes", "stadium"}) {
         SCOPED_TRACE(folder);
         Track track;
         Sim sim;

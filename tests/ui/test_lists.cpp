@@ -32,6 +32,22 @@ TEST_F(Lists, TracksAreSortedByDescriptionIgnoringCase)
     EXPECT_EQ(list.selected, 2);
 }
 
+// A track written into the home folder while the game runs is listed when
+// the list is looked over again, and the chosen track stays chosen though
+// it moved down the list.
+TEST_F(Lists, ARefreshedListShowsANewHomeTrackAndKeepsTheChoice)
+{
+    write_file(data / "zzzz.saf", archive_bytes({{"hill/terrain.hf", "x"}, {"hill/desc", "Hill"}}));
+    TrackList list = build_track_list(false);
+    ASSERT_TRUE(track_list_select(&list, "hill"));
+    write_file(home() + "/dunes/terrain.hf", "x");
+    write_file(home() + "/dunes/desc", "Dunes 7");
+    track_list_refresh(&list);
+    EXPECT_EQ(list.folders, (std::vector<std::string>{"dunes", "hill"}));
+    EXPECT_EQ(list.names, (std::vector<std::string>{"Dunes 7", "Hill"}));
+    EXPECT_EQ(list.selected, 1);
+}
+
 TEST_F(Lists, DemosUnderTheDemoFolderWithDisplayNames)
 {
     write_file(home_root.path + "/Rutvale/demos/My Run.rvdemo", "d");

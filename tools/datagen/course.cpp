@@ -147,8 +147,8 @@ float feature_profile(FeatureKind k, float u)
         static const float heights[1] = {2.0f};
         return humps(u, 10, 26, 6, heights, 1);
     }
-    case RHYTHM_TRIPLES: { // twice, a hump's length apart: a kicker, two small humps, a landing
-        static const float heights[9] = {2.6f, 1.5f, 1.5f, 2.6f, 0, 2.6f, 1.5f, 1.5f, 2.6f};
+    case RHYTHM_TRIPLES: { // twice, two humps' length apart: a kicker and two small humps, tripled to the flat
+        static const float heights[9] = {2.3f, 1.3f, 1.3f, 0, 0, 2.3f, 1.3f, 1.3f, 0};
         return humps(u, 10, 20, 9, heights, 9);
     }
     default:

@@ -85,26 +85,26 @@ std::vector<float> serpentine(Random *random)
     float right = random->range(0.78f, 0.83f), left = random->range(0.25f, 0.30f);
     auto wobble = [&] { return random->range(-0.02f, 0.02f); };
     float chicane = random->uniform() < 0.5f ? random->range(-0.04f, 0.04f) : 0;
-    return {0.28f, 0.27f,
-            0.50f, 0.27f,
-            0.72f, 0.27f,
-            right, (0.27f + z2) / 2,
+    return {0.28f,         0.27f,
+            0.50f,         0.27f,
+            0.72f,         0.27f,
+            right,         (0.27f + z2) / 2,
             right - 0.04f, z2 - 0.02f,
-            0.60f, z2 + wobble(),
-            0.40f, z2 + wobble(),
-            left - 0.02f, (z2 + z3) / 2 - 0.04f,
-            left, (z2 + z3) / 2 + 0.04f,
-            0.45f, z3 + wobble(),
-            0.62f, z3 + wobble(),
+            0.60f,         z2 + wobble(),
+            0.40f,         z2 + wobble(),
+            left - 0.02f,  (z2 + z3) / 2 - 0.04f,
+            left,          (z2 + z3) / 2 + 0.04f,
+            0.45f,         z3 + wobble(),
+            0.62f,         z3 + wobble(),
             right - 0.04f, z3 + 0.02f,
-            right, (z3 + zb) / 2 + 0.02f,
+            right,         (z3 + zb) / 2 + 0.02f,
             right - 0.08f, zb,
-            0.55f, zb + chicane,
-            0.36f, zb,
-            0.20f, zb - 0.02f,
-            0.16f, 0.62f + wobble(),
-            0.17f, 0.40f + wobble(),
-            0.18f, 0.30f};
+            0.55f,         zb + chicane,
+            0.36f,         zb,
+            0.20f,         zb - 0.02f,
+            0.16f,         0.62f + wobble(),
+            0.17f,         0.40f + wobble(),
+            0.18f,         0.30f};
 }
 
 // Whether a course can be raced: inside its land (a stadium's floor), clear
@@ -185,7 +185,7 @@ void add_features(TrackDesign *d, Random *random)
         float length = feature_length(kind);
         for (; at + length < c.length - 200; at += 10) {
             bool fits = kind == MUD || (kind == OFF_CAMBER ? !straight_enough(c, at, at + length)
-                                                            : straight_enough(c, at - 50, at + length + 70));
+                                                           : straight_enough(c, at - 50, at + length + 70));
             if (fits)
                 break;
         }
@@ -228,8 +228,8 @@ TrackDesign seeded_design(uint32_t seed, TrackStyle style, int attempt, const st
     }
     if (!found) {
         float rz = style == STYLE_STADIUM ? 0.25f : 0.28f;
-        d.control = {0.34f, 0.5f - rz, 0.5f, 0.5f - rz, 0.66f, 0.5f - rz, 0.5f + rz, 0.5f,
-                     0.66f, 0.5f + rz, 0.34f, 0.5f + rz, 0.5f - rz, 0.5f};
+        d.control = {0.34f, 0.5f - rz, 0.5f,      0.5f - rz, 0.66f,     0.5f - rz, 0.5f + rz,
+                     0.5f,  0.66f,     0.5f + rz, 0.34f,     0.5f + rz, 0.5f - rz, 0.5f};
     }
     add_features(&d, &random);
     return d;

@@ -109,7 +109,7 @@ TrackDesign night_stadium()
                         {TABLETOP, 0.38f, 0.56f},
                         {WHOOPS, 0.58f, 0.56f},
                         {RHYTHM_TRIPLES, 0.66f, 0.76f},
-                        {DOUBLE_JUMP, 0.16f, 0.58f}});
+                        {TABLETOP, 0.155f, 0.70f}});
     return d;
 }
 

@@ -102,7 +102,7 @@ int run_series(const SeriesOptions &o)
         int ticks = (int)(o.seconds * TICKS_PER_SECOND);
         for (int t = 0; t < ticks && !event_over(&sim, o.pilot ? -1 : player); ++t)
             sim_tick(&sim);
-        printf("event %d: %s on %s, %s\n", event + 1, e.name.c_str(), tracks.folders[e.track].c_str(),
+        printf("event %d: %s on %s, %s\n", event + 1, e.name.c_str(), e.folder.c_str(),
                sim.race.results_final ? "results final" : "as the race stood");
         series_record_result(&list, &sim);
         // The round points this event gave (none before a round's last moto).

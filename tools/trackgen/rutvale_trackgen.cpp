@@ -31,7 +31,8 @@ namespace fs = std::filesystem;
 namespace
 {
 
-const char usage_text[] = "usage: rutvale-trackgen --seed N [--style hill|quarry|sand|stadium] [--name NAME] [--force]\n";
+const char usage_text[] =
+    "usage: rutvale-trackgen --seed N [--style hill|quarry|sand|stadium] [--name NAME] [--force]\n";
 
 const char *const style_names[4] = {"Hill", "Quarry", "Sand", "Stadium"};
 
