@@ -27,6 +27,8 @@
 #include "render/terrain_render.h"
 #include "render/text.h"
 #include "render/texture_gl.h"
+#include "robots/pilot.h"
+#include "robots/robot.h"
 #include "test_folders.h"
 #include "track/track.h"
 #include "track/track_fixture.h"
@@ -314,7 +316,24 @@ TEST_F(GameScene, NoRiderLeavesTheWorldAndTheWorldGoesOnToTheHorizon)
         }
         float farthest_out = 0;
         bool reached_edge[8] = {};
+        int stuck[8] = {};
         for (int tick = 0; tick < 60 * 128; ++tick) {
+            // A rider down or stuck against something on the way is put
+            // back on its wheels where it is, as a player would reset, and
+            // rides on the way it set out.
+            for (int k = 0; k < 8; ++k) {
+                Rider *r = sim.race.slots[k].rider;
+                stuck[k] = frame_speed(r) < 2 ? stuck[k] + 1 : 0;
+                if (stuck[k] == 3 * 128) {
+                    const dReal *p = dBodyGetPosition(r->bodies[FRAME]);
+                    float x = (float)p[0] + 10 * want[k][0], z = (float)p[2] + 10 * want[k][1];
+                    if (x > 0 && z > 0 && x < size && z < size) {
+                        rider_reset(r);
+                        rider_place(r, x, z, k * pi / 4);
+                    }
+                    stuck[k] = 0;
+                }
+            }
             for (int k = 0; k < 8; ++k) {
                 Rider *r = sim.race.slots[k].rider;
                 // Hold the heading the rider set out on: steer toward it.
@@ -340,10 +359,19 @@ TEST_F(GameScene, NoRiderLeavesTheWorldAndTheWorldGoesOnToTheHorizon)
                 }
         }
         EXPECT_LE(farthest_out, 0) << "a rider left the height field";
+        // Held at the edge of the map, or by a wall (a stadium's stands)
+        // rising ahead.
         int at_fence = 0;
-        for (int k = 0; k < 8; ++k)
+        std::string ends;
+        for (int k = 0; k < 8; ++k) {
+            const dReal *p = dBodyGetPosition(sim.race.slots[k].rider->bodies[FRAME]);
+            float x = (float)p[0], z = (float)p[2];
+            float ax = std::clamp(x + 15 * want[k][0], 0.0f, size), az = std::clamp(z + 15 * want[k][1], 0.0f, size);
+            reached_edge[k] |= terrain_height(ground, ax, az) > terrain_height(ground, x, z) + 5;
             at_fence += reached_edge[k];
-        EXPECT_GE(at_fence, 3) << "the riders rode to the edge of the map";
+            ends += " (" + std::to_string((int)p[0]) + ", " + std::to_string((int)p[2]) + ")";
+        }
+        EXPECT_GE(at_fence, 3) << "the riders rode to the edge of the map; they ended at" << ends << " of " << size;
 
         // Standing at the fence at a rider's eye height, looking out over it
         // (where the world used to end in fog).
@@ -377,6 +405,64 @@ TEST_F(GameScene, NoRiderLeavesTheWorldAndTheWorldGoesOnToTheHorizon)
         snprintf(name, sizeof name, "/Rutvale/screenshot%03d.png", shots - 1);
         if (const char *keep = getenv("RUTVALE_KEEP_SCREENSHOTS"))
             write_file(std::string(keep) + "/edge-" + folder + ".png", read_file(home.path + name));
+        looks_clear();
+        sim_destroy(&sim);
+        unload_track(&track);
+    }
+}
+
+// Every shipped track seen as a player sees it, in the chase view: on the
+// gate with robots beside the pilot, and in the air over a jump the pilot
+// takes. Ground and sky fill the picture; the pictures are kept for a look.
+TEST_F(GameScene, EveryTrackFromItsGateAndFromAJump)
+{
+    start_renderer();
+    for (const char *folder : {"rabbithill", "quarry", "dunes", "stadium"}) {
+        SCOPED_TRACE(folder);
+        Track track;
+        Sim sim;
+        sim_create(&sim, &track);
+        robots_install(&sim);
+        int lineup[SLOTS] = {LINEUP_HUMAN};
+        for (int k = 1; k < 10; ++k)
+            lineup[k] = LINEUP_ROBOT;
+        sim.settings.track_folder = folder;
+        ASSERT_TRUE(race_start(&sim, lineup, false, false, 0, 3, 0, 1));
+        pilot_take(&sim, 0);
+        const Rider *pilot = sim.race.slots[0].rider;
+        LoopState state;
+        state.view = CHASE_VIEW;
+        auto shoot = [&](const std::string &name) {
+            for (int frame = 0; frame < 2; ++frame) {
+                set_projection(640, 480, 90);
+                glClearColor(1, 0, 1, 1);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                draw_view(sim, CHASE_VIEW, state.cameras, config, settings);
+            }
+            std::vector<uint8_t> pixels(640 * 480 * 3);
+            glReadPixels(0, 0, 640, 480, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+            int uncovered = 0;
+            for (size_t k = 0; k < pixels.size(); k += 3)
+                uncovered += pixels[k] == 255 && pixels[k + 1] == 0 && pixels[k + 2] == 255;
+            EXPECT_LT(uncovered, 640 * 480 / 100) << name;
+            take_screenshot(&shots, 640, 480);
+            char saved[64];
+            snprintf(saved, sizeof saved, "/Rutvale/screenshot%03d.png", shots - 1);
+            if (const char *keep = getenv("RUTVALE_KEEP_SCREENSHOTS"))
+                write_file(std::string(keep) + "/" + name + "-" + folder + ".png", read_file(home.path + saved));
+        };
+        for (int n = 0; n < 64; ++n)
+            sim_tick(&sim);
+        shoot("gate");
+        // A quarter of a second off the ground, well into the race.
+        int airborne = 0;
+        for (int n = 0; n < 120 * 128 && airborne < 32; ++n) {
+            sim_tick(&sim);
+            bool flying = pilot->front_contact.depth <= 0 && pilot->rear_contact.depth <= 0;
+            airborne = flying && sim.race.tick > sim.race.start_tick + 5 * 128 ? airborne + 1 : 0;
+        }
+        EXPECT_EQ(airborne, 32) << "the pilot took no jump";
+        shoot("jump");
         looks_clear();
         sim_destroy(&sim);
         unload_track(&track);
