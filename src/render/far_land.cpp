@@ -11,6 +11,7 @@
 // textures: from inside the fence it is scenery, never ridden.
 #include "render/far_land.h"
 
+#include "render/frustum.h"
 #include "render/gl_caps.h"
 #include "render/shaders.h"
 #include "track/objects.h"
@@ -39,9 +40,14 @@ struct Land {
     uint64_t checksum = 0;
     std::vector<LandVertex> vertices;
     std::vector<unsigned> triangles;
+    struct Piece {
+        float low[3], high[3]; // the bounds of its vertices
+        size_t first, count;   // its indices in `triangles`
+    };
+    std::vector<Piece> pieces;     // the triangles in runs drawn or passed over together
     std::vector<LandVertex> fence; // quads
     struct Chunk {
-        float x, z;         // the middle of a run of fence
+        float x, y, z;      // the middle of a run of fence
         GLint first, count; // its quads' vertices
     };
     std::vector<Chunk> fence_chunks;
@@ -183,10 +189,27 @@ void add_vertex(float x, float y, float z, float d, float slope)
     land.vertices.push_back(v);
 }
 
+// Makes the triangles added since the last piece a piece of their own.
+void end_piece()
+{
+    size_t first = land.pieces.empty() ? 0 : land.pieces.back().first + land.pieces.back().count;
+    if (first == land.triangles.size())
+        return;
+    Land::Piece piece = {{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}, first, land.triangles.size() - first};
+    for (size_t k = first; k < land.triangles.size(); ++k)
+        for (int c = 0; c < 3; ++c) {
+            float v = land.vertices[land.triangles[k]].position[c];
+            piece.low[c] = std::min(piece.low[c], v);
+            piece.high[c] = std::max(piece.high[c], v);
+        }
+    land.pieces.push_back(piece);
+}
+
 void build(const Terrain &t)
 {
     land.vertices.clear();
     land.triangles.clear();
+    land.pieces.clear();
     land.fence.clear();
     land.fence_chunks.clear();
     choose_colours(t);
@@ -214,14 +237,19 @@ void build(const Terrain &t)
             float d = std::max({-x, x - size, -z, z - size});
             add_vertex(x, height_at(i, j), z, d, std::fabs(dx) / std::max(run, 1.0f));
         }
-    for (int j = 0; j + 1 < n; ++j)
-        for (int i = 0; i + 1 < n; ++i) {
-            bool inside = axis[(size_t)i] >= -skirt && axis[(size_t)i + 1] <= size + skirt &&
-                          axis[(size_t)j] >= -skirt && axis[(size_t)j + 1] <= size + skirt;
-            if (inside)
-                continue;
-            unsigned a = (unsigned)(i + n * j), b = a + 1, c = a + (unsigned)n, d = c + 1;
-            land.triangles.insert(land.triangles.end(), {a, c, b, b, c, d});
+    // In blocks of 4 x 4 cells, each a piece.
+    for (int bj = 0; bj + 1 < n; bj += 4)
+        for (int bi = 0; bi + 1 < n; bi += 4) {
+            for (int j = bj; j + 1 < n && j < bj + 4; ++j)
+                for (int i = bi; i + 1 < n && i < bi + 4; ++i) {
+                    bool inside = axis[(size_t)i] >= -skirt && axis[(size_t)i + 1] <= size + skirt &&
+                                  axis[(size_t)j] >= -skirt && axis[(size_t)j + 1] <= size + skirt;
+                    if (inside)
+                        continue;
+                    unsigned a = (unsigned)(i + n * j), b = a + 1, c = a + (unsigned)n, d = c + 1;
+                    land.triangles.insert(land.triangles.end(), {a, c, b, b, c, d});
+                }
+            end_piece();
         }
 
     // The skirts: each border's grid points out to the coarse line, whose
@@ -271,7 +299,10 @@ void build(const Terrain &t)
         for (int k = 0; k + 1 < B; ++k) {
             unsigned a = first + 2 * (unsigned)k, b = a + 1, c = a + 2, d = a + 3;
             land.triangles.insert(land.triangles.end(), {a, b, c, c, b, d});
+            if (k % 16 == 15)
+                end_piece();
         }
+        end_piece();
     }
     // The corner squares between the skirts.
     for (float cx : {0.0f, size})
@@ -283,6 +314,7 @@ void build(const Terrain &t)
                     add_vertex(x, far_height(t, size, average, x, z), z, skirt, 0);
             land.triangles.insert(land.triangles.end(), {first, first + 1, first + 2, first + 2, first + 1, first + 3});
         }
+    end_piece();
 
     // The fence: posts every 10 ft with two red and white tapes.
     TerrainBounds b = terrain_bounds(t);
@@ -301,7 +333,7 @@ void build(const Terrain &t)
                 if (k % chunk_posts == 0) {
                     float u = std::min(b.lo + ((float)k + chunk_posts / 2.0f) * spacing, b.hi);
                     float x = side < 2 ? u : (side == 2 ? b.lo : b.hi), z = side < 2 ? (side == 0 ? b.lo : b.hi) : u;
-                    land.fence_chunks.push_back({x, z, (GLint)land.fence.size(), 0});
+                    land.fence_chunks.push_back({x, terrain_height(t, x, z), z, (GLint)land.fence.size(), 0});
                 }
                 auto at = [&](float u, float *x, float *z) {
                     u = std::min(b.lo + u, b.hi);
@@ -337,7 +369,7 @@ void build(const Terrain &t)
 
 } // namespace
 
-void far_land_draw(const Terrain &t, const float eye[3])
+void far_land_draw(const Terrain &t, const float eye[3], const Frustum *frustum)
 {
     if (t.heights.empty() || t.points_per_side < 2)
         return;
@@ -367,7 +399,13 @@ void far_land_draw(const Terrain &t, const float eye[3])
     if (!land.triangles.empty()) {
         glVertexPointer(3, GL_FLOAT, sizeof(LandVertex), land.vertices[0].position);
         glColorPointer(3, GL_FLOAT, sizeof(LandVertex), land.vertices[0].colour);
-        glDrawElements(GL_TRIANGLES, (GLsizei)land.triangles.size(), GL_UNSIGNED_INT, land.triangles.data());
+        for (const Land::Piece &piece : land.pieces) {
+            const float low[3] = {piece.low[0] - eye[0], piece.low[1] - eye[1], piece.low[2] - eye[2]};
+            const float high[3] = {piece.high[0] - eye[0], piece.high[1] - eye[1], piece.high[2] - eye[2]};
+            if (!frustum || frustum_box_visible(*frustum, low, high))
+                glDrawElements(GL_TRIANGLES, (GLsizei)piece.count, GL_UNSIGNED_INT,
+                               land.triangles.data() + piece.first);
+        }
     }
     if (!land.fence.empty()) {
         // Only the fence near the eye: past 700 ft its thin posts and tapes
@@ -376,7 +414,9 @@ void far_land_draw(const Terrain &t, const float eye[3])
         glColorPointer(3, GL_FLOAT, sizeof(LandVertex), land.fence[0].colour);
         for (const Land::Chunk &c : land.fence_chunks) {
             float dx = c.x - eye[0], dz = c.z - eye[2];
-            if (dx * dx + dz * dz < 700.0f * 700.0f)
+            const float at[3] = {dx, c.y - eye[1], dz};
+            // A run is 100 ft of fence on ground that may rise along it.
+            if (dx * dx + dz * dz < 700.0f * 700.0f && (!frustum || frustum_sphere_visible(*frustum, at, 80)))
                 glDrawArrays(GL_QUADS, c.first, c.count);
         }
     }

@@ -7,12 +7,14 @@
 #include <vector>
 
 struct Billboard;
+struct Frustum;
 struct Terrain;
 
 // Draws the land around a terrain, fogged as the scene is, and the fence at
-// its bounds. The land is built on first use for each terrain and again
-// when its heights change (the editor).
-void far_land_draw(const Terrain &terrain, const float eye[3]);
+// its bounds; with a frustum (round the eye) only the pieces in it. The
+// land is built on first use for each terrain and again when its heights
+// change (the editor).
+void far_land_draw(const Terrain &terrain, const float eye[3], const Frustum *frustum = nullptr);
 
 // Woods beyond the fence made of the track's own trees: copies of its tall
 // billboards (from `first` on) scattered over the land outside, thick where

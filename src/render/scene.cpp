@@ -166,7 +166,7 @@ void draw_scene(const Sim &sim, const SceneCamera &camera, int viewing_slot, con
     set_fog(light);
     glEnable(GL_CULL_FACE);
     terrain_draw(eye, forward, &frustum);
-    far_land_draw(sim_track(sim).terrain, eye);
+    far_land_draw(sim_track(sim).terrain, eye, &frustum);
     glEnable(GL_CULL_FACE);
     set_track_lights(light);
     glDepthFunc(GL_LEQUAL);

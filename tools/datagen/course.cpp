@@ -23,19 +23,18 @@ float outside_floor(const Course &c, float x, float z)
     return std::sqrt(dx * dx + dz * dz);
 }
 
-// Stands round a stadium's floor: a wall a rider cannot climb, then tiers
-// of seats rising to the rim.
+// Stands round a stadium's floor: a wall a rider cannot climb, then the
+// seats rising evenly to the rim (an even slope the renderer draws with few
+// triangles; steps of its own would cost it every riser all round).
 float stands(const Course &c, float x, float z)
 {
     float d = outside_floor(c, x, z);
     if (d <= 0)
         return 0;
-    const float wall = 5, wall_depth = 2.5f, tier = 6, step = 2.4f;
+    const float wall = 5, wall_depth = 2.5f, rise = 0.4f;
     if (d < wall_depth)
         return wall * smoothstep(d / wall_depth);
-    float into = (d - wall_depth) / tier;
-    float row = std::floor(into), riser = smoothstep((into - row) / 0.2f);
-    return wall + (row + riser) * step;
+    return wall + (d - wall_depth) * rise;
 }
 
 // Dunes: ridges across the wind with soft backs, in rows of their own.

@@ -95,7 +95,7 @@ bool is_jump(FeatureKind kind)
 const char *const banners[] = {"#ffffff#@billboards/banner-rutvale.png", "#ffd040#@billboards/banner-fuel.png",
                                "#ffffff#@billboards/banner-tyres.png"};
 
-// A stadium's dressing: a full house on every tier of the stands, banners
+// A stadium's dressing: a full house on five rows of the stands, banners
 // along the wall and the floodlight towers.
 std::string stadium_billboards(const Course &c)
 {
@@ -117,8 +117,10 @@ std::string stadium_billboards(const Course &c)
         }
     };
     static const char *const crowds[] = {"@billboards/crowd-1.png", "@billboards/crowd-2.png"};
-    for (int row = 0; row < 6; ++row)
-        round_floor(2.5f + 6 * row + 3.2f, 7, [&](float x, float z, int n) {
+    // Rows of pictures side by side, each 14.6 ft wide, a row above the
+    // next's heads.
+    for (int row = 0; row < 5; ++row)
+        round_floor(2.5f + 8 * row + 3.2f, 14, [&](float x, float z, int n) {
             out += format("[%.2f %.2f %.2f] %.2f %.2f %s\n", x, -0.2f, z, 7.3f, 2.0f, crowds[(n + row) % 2]);
         });
     round_floor(-1.5f, 24, [&](float x, float z, int n) {

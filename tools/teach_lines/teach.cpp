@@ -19,6 +19,15 @@ void run(Sim *sim, int seconds)
         sim_tick(sim);
 }
 
+bool every_section_has_a_line(const LineTable &table)
+{
+    return !table.sections.empty() &&
+           std::all_of(table.sections.begin(), table.sections.end(), [](const std::vector<LineSlot> &section) {
+               return std::any_of(section.begin(), section.end(),
+                                  [](const LineSlot &slot) { return !slot.points.empty(); });
+           });
+}
+
 } // namespace
 
 bool teach_track(const std::string &folder)
@@ -44,6 +53,18 @@ bool teach_track(const std::string &folder)
             if (ok) {
                 pilot_take(&sim, gates[g], pace[skill]);
                 run(&sim, g == 0 ? 900 : 300);
+            }
+        }
+        // A section the pilot never rode cleanly (a touch of the ground in a
+        // hard turn spoils it) would stop every robot there: more laps a
+        // little slower until every section has a line.
+        for (int more = 0; more < 4 && ok && !every_section_has_a_line(sim.lines); ++more) {
+            int pilot[SLOTS] = {};
+            pilot[gates[0]] = LINEUP_HUMAN;
+            ok = race_start(&sim, pilot, false, false, 0, 3, skill, (unsigned)(11 + more));
+            if (ok) {
+                pilot_take(&sim, gates[0], pace[skill] * (0.96f - 0.03f * (float)more));
+                run(&sim, 900);
             }
         }
         int robots[SLOTS] = {};
@@ -95,10 +116,7 @@ bool lines_cover_track(const std::string &folder)
     bool covered = true;
     for (int skill = 0; skill < 3 && covered; ++skill) {
         LineTable table = line_table_for(track.objects.gates);
-        covered = !table.sections.empty() && lines_load(&table, folder, skill) > 0;
-        for (const std::vector<LineSlot> &section : table.sections)
-            covered = covered && std::any_of(section.begin(), section.end(),
-                                             [](const LineSlot &slot) { return !slot.points.empty(); });
+        covered = lines_load(&table, folder, skill) > 0 && every_section_has_a_line(table);
     }
     unload_track(&track);
     return covered;
