@@ -44,6 +44,14 @@
 namespace
 {
 
+// Where the scene tests keep their pictures: RUTVALE_KEEP_SCREENSHOTS when
+// set, else the build's test picture folder.
+std::string kept_pictures()
+{
+    const char *keep = getenv("RUTVALE_KEEP_SCREENSHOTS");
+    return keep && *keep ? keep : TEST_PICTURES;
+}
+
 TEST(GroundWindows, StartOneBlockBeforeTheCameraClampedToTheGrid)
 {
     Terrain t;
@@ -403,8 +411,7 @@ TEST_F(GameScene, NoRiderLeavesTheWorldAndTheWorldGoesOnToTheHorizon)
         take_screenshot(&shots, 640, 480);
         char name[64];
         snprintf(name, sizeof name, "/Rutvale/screenshot%03d.png", shots - 1);
-        if (const char *keep = getenv("RUTVALE_KEEP_SCREENSHOTS"))
-            write_file(std::string(keep) + "/edge-" + folder + ".png", read_file(home.path + name));
+        write_file(kept_pictures() + "/edge-" + folder + ".png", read_file(home.path + name));
         looks_clear();
         sim_destroy(&sim);
         unload_track(&track);
@@ -448,8 +455,7 @@ TEST_F(GameScene, EveryTrackFromItsGateAndFromAJump)
             take_screenshot(&shots, 640, 480);
             char saved[64];
             snprintf(saved, sizeof saved, "/Rutvale/screenshot%03d.png", shots - 1);
-            if (const char *keep = getenv("RUTVALE_KEEP_SCREENSHOTS"))
-                write_file(std::string(keep) + "/" + name + "-" + folder + ".png", read_file(home.path + saved));
+            write_file(kept_pictures() + "/" + name + "-" + folder + ".png", read_file(home.path + saved));
         };
         for (int n = 0; n < 64; ++n)
             sim_tick(&sim);
@@ -568,9 +574,8 @@ TEST_F(GameScene, EveryViewShowsTheGroundAndSavesItsScreenshot)
         EXPECT_TRUE(path_exists(home.path + "/Rutvale/" + name)) << name;
     }
     // Kept for a look after the run.
-    if (const char *keep = getenv("RUTVALE_KEEP_SCREENSHOTS"))
-        for (const char *name : {"screenshot001.png", "screenshot002.png", "screenshot003.png"})
-            write_file(std::string(keep) + "/" + name, read_file(home.path + "/Rutvale/" + name));
+    for (const char *name : {"screenshot001.png", "screenshot002.png", "screenshot003.png"})
+        write_file(kept_pictures() + "/" + name, read_file(home.path + "/Rutvale/" + name));
     looks_clear();
     sim_destroy(&sim);
     unload_track(&track);
