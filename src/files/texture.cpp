@@ -186,7 +186,10 @@ int animation_step(const AnimationTiming &t, int tick)
     return t.loop ? step % t.steps : (step < t.steps - 1 ? step : t.steps - 1);
 }
 
-unsigned load_texture(const char *requested)
+namespace
+{
+
+unsigned load(const char *requested, bool optional)
 {
     bool full_detail = requested[0] == '!';
     std::string name = full_detail ? requested + 1 : requested;
@@ -201,7 +204,7 @@ unsigned load_texture(const char *requested)
         return 0;
     GameFile *f = gf_open(name.c_str(), "rb");
     if (!f) {
-        if (verbose)
+        if (verbose && !optional)
             show_messagef("Can't open texture \"%.900s\"", name.c_str());
         return 0;
     }
@@ -246,6 +249,18 @@ unsigned load_texture(const char *requested)
         animations.push_back(std::move(anim));
     }
     return id;
+}
+
+} // namespace
+
+unsigned load_texture(const char *name)
+{
+    return load(name, false);
+}
+
+unsigned load_optional_texture(const char *name)
+{
+    return load(name, true);
 }
 
 const char *texture_name(unsigned id)

@@ -15,6 +15,10 @@ void texture_settings(int detail_reduction, bool verbose);
 // "!" keeps full detail. Returns its id, or 0.
 unsigned load_texture(const char *name);
 
+// The same for a texture that may well not exist (a normal or specular
+// map): its absence is not reported.
+unsigned load_optional_texture(const char *name);
+
 // The name a texture was loaded by, or null.
 const char *texture_name(unsigned id);
 

@@ -72,7 +72,7 @@ unsigned texture_map(const std::string &model, const char *texture, const char *
         if (stem.empty())
             continue;
         for (const char *end : endings)
-            if (unsigned id = load_texture((stem + suffix + end).c_str()))
+            if (unsigned id = load_optional_texture((stem + suffix + end).c_str()))
                 return id;
     }
     return 0;
@@ -82,7 +82,7 @@ unsigned texture_map(const std::string &model, const char *texture, const char *
 unsigned first_texture(const std::string &stem, const char *const *suffixes, int count)
 {
     for (int k = 0; k < count; ++k)
-        if (unsigned id = load_texture((stem + suffixes[k]).c_str()))
+        if (unsigned id = load_optional_texture((stem + suffixes[k]).c_str()))
             return id;
     return 0;
 }

@@ -325,6 +325,19 @@ TEST_F(Textures, NonPowerOfTwoIsResampledWithAWarning)
     EXPECT_STREQ(message_log_line(0), "Warning: Non power of 2 texture '@odd.png'");
 }
 
+// With loads logged (--debug), a texture that should be there and is not
+// is reported; a normal or specular map that is not there is not.
+TEST_F(Textures, OnlyAMissingTextureThatWasNeededIsReported)
+{
+    texture_settings(2, true);
+    EXPECT_EQ(load_optional_texture("@bike_norm.png"), 0u);
+    EXPECT_STREQ(message_log_line(0), "");
+    write_png("bike_norm.png", 64, 64);
+    EXPECT_NE(load_optional_texture("@bike_norm.png"), 0u);
+    EXPECT_EQ(load_texture("@bike.png"), 0u);
+    EXPECT_STREQ(message_log_line(0), "Can't open texture \"@bike.png\"");
+}
+
 TEST_F(Textures, DetailReductionSkipsLevelsOnlyAboveOneTwentyEight)
 {
     write_png("big.png", 1024, 1024);
