@@ -46,6 +46,7 @@
 #include "track/track_list.h"
 #include "track/track_settings.h"
 #include "ui/config.h"
+#include "ui/garage.h"
 #include "ui/lists.h"
 #include "ui/race_setup.h"
 
@@ -73,6 +74,7 @@ struct Game {
     SeriesList series;   // the points series and the event entered for the standings
     NetClient net;       // the connection to a race server
     EngineSounds sounds; // the riders' engine voices
+    Garage garage;       // the chosen bike and gear on their stand in the menus
 };
 
 Game game;
@@ -267,6 +269,7 @@ void shut_down()
     net_leave(&game.net, &game.sim);
     // An entered series event still running counts as it stands.
     series_record_result(&game.series, &game.sim);
+    garage_free(&game.garage);
     looks_clear();
     sim_save_lines(&game.sim);
     sim_destroy(&game.sim);
@@ -325,6 +328,7 @@ int game_main(int argc, char **argv)
         m.learning = game.settings.learning;
         m.roost_frequency = &game.settings.roost_frequency;
         m.sounds = &game.sounds;
+        m.garage = &game.garage;
         LoopParts parts;
         parts.window = game.window;
         parts.config = &game.config;

@@ -1,5 +1,6 @@
 // The robot roster: 125 cc ospreys, four-stroke herons and ospreys, and the
-// finch team on full team graphics.
+// finch team on full team graphics; every rider wears the gear and helmet
+// of its bike family's team.
 #include "race/roster.h"
 
 #include <string>
@@ -7,8 +8,6 @@
 namespace
 {
 
-const char *const bodies[3] = {"@rider_body-alt1.png", "@rider_body-alt2.png", "@rider_body-alt3.png"};
-const char *const heads[3] = {"@rider_head-alt1.png", "@rider_head-alt2.png", "@rider_head-alt3.png"};
 const char *const wheels[2] = {"@wheels-alt1.png", "@wheels-alt2.png"};
 
 RosterRider make(int k)
@@ -23,22 +22,23 @@ RosterRider make(int k)
     o.number = std::to_string(r.number);
     if (k < 20) {
         o.bike = small[k / 5];
-        o.body_texture = k % 3 == 0 ? bodies[k % 3] : "";
     } else if (k < 60) {
         r.personality = k < 40 ? PERSONALITY_HERON : PERSONALITY_OSPREY;
         int j = (k - 20) % 20;
         o.bike = j == 19 ? "yz250f_se(2006)" : fours[j / 5];
-        o.head_texture = heads[j % 3];
-        o.body_texture = j % 2 ? bodies[(j + 1) % 3] : "";
     } else {
         r.personality = PERSONALITY_FINCH;
         int team = (k - 60) / 5, variant = (k - 60) % 2;
         o.bike = finches[team];
-        o.body_texture = bodies[team % 3];
-        o.head_texture = heads[team % 3];
         o.bike_texture = std::string("@") + families[team][0] + (variant ? "-alt2.png" : "-alt1.png");
         o.wheel_texture = wheels[variant];
     }
+    // The team's gear: the family is the bike's name up to its year.
+    std::string family = o.bike.substr(0, o.bike.find('('));
+    if (family == "yz250f_se")
+        family = "yz250f";
+    o.body_texture = "@rider_body-" + family + ".png";
+    o.head_texture = "@rider_head-" + family + ".png";
     return r;
 }
 

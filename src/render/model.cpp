@@ -315,6 +315,18 @@ void model_settings(float lod_scale, float lod_bias, bool vertex_arrays, bool gl
     settings = {lod_scale, lod_bias, vertex_arrays, gl, verbose};
 }
 
+void model_lod(float *lod_scale, float *lod_bias)
+{
+    *lod_scale = settings.lod_scale;
+    *lod_bias = settings.lod_bias;
+}
+
+void model_lod_set(float lod_scale, float lod_bias)
+{
+    settings.lod_scale = lod_scale;
+    settings.lod_bias = lod_bias;
+}
+
 Model *load_model(const char *name, bool warn)
 {
     for (auto &m : cache)

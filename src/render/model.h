@@ -61,6 +61,11 @@ Model *load_model(const char *name, bool warn);
 // is there to compile display lists, and verbose reporting.
 void model_settings(float lod_scale, float lod_bias, bool vertex_arrays, bool gl, bool verbose);
 
+// The detail choice alone, read and set (a close-up view asks for the
+// finest models whatever the distance, then puts the choice back).
+void model_lod(float *lod_scale, float *lod_bias);
+void model_lod_set(float lod_scale, float lod_bias);
+
 // Starts a new model generation (a new track).
 void model_generation_advance();
 

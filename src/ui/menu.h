@@ -69,6 +69,7 @@ struct MenuRow {
 };
 
 // What the menus reach outside the settings; the game fills it at start-up.
+struct Garage;
 struct MenuContext {
     MenuKeys keys;                                       // looked up at start-up
     AxisHandle *cursor_x = nullptr, *cursor_y = nullptr; // the pointer in window pixels
@@ -89,6 +90,7 @@ struct MenuContext {
     RenderStats *render_stats = nullptr; // "renderstats" shows them and starts their maxima afresh
     double *min_frame_time = nullptr, *max_frame_time = nullptr;
     EngineSounds *sounds = nullptr; // the console's "pipe" re-tunes a voice
+    Garage *garage = nullptr;       // the chosen bike and gear shown beside Bike Setup
 };
 
 struct Menus {

@@ -8,8 +8,12 @@
 #include "render/gl_caps.h"
 #include "render/projection.h"
 #include "render/text.h"
+#include "track/track.h"
 #include "ui/chat.h"
+#include "ui/config.h"
+#include "ui/garage.h"
 #include "ui/menu_local.h"
+#include "ui/race_setup.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -263,6 +267,43 @@ void multiplayer_extras(const Menus &m, const MenuContext &ctx)
     }
 }
 
+// The garage beside Bike Setup (right of its left column, below the
+// switches) and below a riding gear chooser's list, where it shows the
+// entry under the cursor.
+void garage_extras(const Menus &m, MenuContext &ctx, int width, int height)
+{
+    if (!ctx.garage || !ctx.config)
+        return;
+    Config &c = *ctx.config;
+    MenuItem *skins[] = {&c.rider_texture, &c.head_texture, &c.bike_texture, &c.wheel_texture, &c.bike};
+    bool chooser =
+        m.page == PAGE_CHOOSER && std::find(std::begin(skins), std::end(skins), m.chooser) != std::end(skins);
+    if (m.page != PAGE_BIKE_SETUP && !chooser)
+        return;
+    MenuGrid g = menu_grid(width, height, 32);
+    GarageBox box = m.page == PAGE_BIKE_SETUP ? GarageBox{g.x(22), g.y(16), g.x(41.5f), g.y(31)}
+                                              : GarageBox{g.x(8), g.y(22.6f), g.x(34.7f), g.y(31.5f)};
+    RiderOutfit outfit;
+    if (chooser && m.selected >= 0 && m.selected < (int)m.rows.size() && m.rows[m.selected].entry >= 0) {
+        int kept = m.chooser->index;
+        m.chooser->index = m.rows[m.selected].entry;
+        outfit = player_outfit(c);
+        m.chooser->index = kept;
+    } else {
+        outfit = player_outfit(c);
+    }
+    Lighting daylight;
+    const float sun[3] = {0.4f, 0.8f, 0.45f};
+    std::copy(sun, sun + 3, daylight.sun_vector);
+    const Lighting &light = ctx.sim && sim_track(*ctx.sim).serial ? sim_track(*ctx.sim).objects.lighting : daylight;
+    fill(box.left, box.top, box.right, box.bottom, {0.08f, 0.08f, 0.09f, 0.6f});
+    end_pixel_drawing();
+    garage_draw(ctx.garage, outfit, light, box, width, height, (float)message_log.clock * 0.4f);
+    begin_pixel_drawing(width, height);
+    font_select(&text_font);
+    outline(box.left, box.top, box.right, box.bottom, {0.5f, 0.5f, 0.5f, 0.8f});
+}
+
 } // namespace
 
 void menu_draw(Menus *m, MenuContext *ctx, int width, int height)
@@ -304,6 +345,8 @@ void menu_draw(Menus *m, MenuContext *ctx, int width, int height)
             MenuGrid g = menu_grid(width, height, 42);
             text_at(g.x(1), g.y(4.5f), g.unit, label_text, "Keyboard and Mouse");
             text_at(g.x(28.5f), g.y(4.5f), g.unit, label_text, "Pad");
+        } else if (m->page == PAGE_BIKE_SETUP || m->page == PAGE_CHOOSER) {
+            garage_extras(*m, *ctx, width, height);
         } else if (m->page == PAGE_EXIT) {
             MenuGrid g = menu_grid(width, height, 25);
             text_centred(w / 2, g.y(10), g.unit, {1, 1, 1, 1}, "Rutvale");

@@ -49,22 +49,28 @@ BikeSetup bike_setup(const Config &c)
     return b;
 }
 
-void fill_race_settings(Sim *sim, const Config &c, const TrackList &tracks, bool practice, bool learning, bool debug)
+RiderOutfit player_outfit(const Config &c)
 {
-    if (!tracks.folders.empty()) {
-        sim->settings.track_folder = tracks.folders[tracks.selected];
-        sim->settings.track_name = tracks.names[tracks.selected];
-    }
     auto skin = [](const MenuItem &item) {
         return item.index > 0 && item.index < (int)item.values.size() ? item.values[item.index] : std::string();
     };
-    RiderOutfit &p = sim->settings.player;
+    RiderOutfit p;
     p.bike = choice_name(c.bike);
     p.number = c.number.text;
     p.body_texture = skin(c.rider_texture);
     p.head_texture = skin(c.head_texture);
     p.bike_texture = skin(c.bike_texture);
     p.wheel_texture = skin(c.wheel_texture);
+    return p;
+}
+
+void fill_race_settings(Sim *sim, const Config &c, const TrackList &tracks, bool practice, bool learning, bool debug)
+{
+    if (!tracks.folders.empty()) {
+        sim->settings.track_folder = tracks.folders[tracks.selected];
+        sim->settings.track_name = tracks.names[tracks.selected];
+    }
+    sim->settings.player = player_outfit(c);
     sim->settings.setup = bike_setup(c);
     sim->settings.practice = practice;
     sim->settings.learning = learning;

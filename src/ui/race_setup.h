@@ -3,6 +3,7 @@
 #pragma once
 
 #include "physics/aids.h"
+#include "physics/rider.h"
 
 struct Config;
 struct Sim;
@@ -10,6 +11,9 @@ struct TrackList;
 
 // The stored bike setup as the physics takes it.
 BikeSetup bike_setup(const Config &config);
+
+// The player's bike, number and skins as the configuration has them.
+RiderOutfit player_outfit(const Config &config);
 
 // Copies the chosen track, the player's bike, number, skins and setup and
 // the race switches into the simulation's settings for its next race.

@@ -1,235 +1,235 @@
-// Bike models, textures and skins: for each model family the frame (with a
-// far "_lod" variant), fork_upper, fork_lower, swingarm, side plates and
-// front plate; the wheels. Each model sits in its physics body's frame, so
-// its origin is that body's place on the bike (forward is -z).
+// Bike models, textures and skins: for each model family the frame,
+// fork_upper, fork_lower and swingarm (each with "_lod" variants for middle
+// and far distances), side plates and front plate; the wheels; and the
+// normal and specular maps beside every texture.
 #include "art.h"
 
-#include "mesh.h"
+#include "bike_shapes.h"
 #include "noise.h"
 #include "output.h"
 #include "picture.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace
 {
 
-// Body positions on the bike, as the catalogue places them.
-const float FRAME[3] = {0, 1.98f, 3.6f};
-const float FORK_UPPER[3] = {0, 2.9f, 2.16f};
-const float FORK_LOWER[3] = {0, 1.77f, 1.59f};
-const float SWINGARM[3] = {0, 1.34f, 4.99f};
-const float FRONT_AXLE[3] = {0, 1.09f, 1.11f};
-const float REAR_AXLE[3] = {0, 1.04f, 6.0f};
-const float PIVOT[3] = {0, 1.58f, 4.17f};
-
-// Texture atlas regions (u0, v0, u1, v1) of a bike texture.
-const float PLASTIC[4] = {0, 0, 0.5f, 0.5f};
-const float GRAPHIC[4] = {0.5f, 0, 1, 0.5f};
-const float BLACK[4] = {0, 0.5f, 0.25f, 0.75f};
-const float METAL[4] = {0.25f, 0.5f, 0.5f, 0.75f};
-const float ENGINE[4] = {0.5f, 0.5f, 0.75f, 0.75f};
-const float PLATE[4] = {0.75f, 0.5f, 1, 0.75f};
-const float SEAT[4] = {0, 0.75f, 0.5f, 1};
-
-struct Box {
-    float c[3], s[3];
-    const float *uv;
-};
-
-void add(Mesh *m, const float origin[3], const Box &b)
+// Writes a picture with its normal and specular maps beside it.
+void write_with_maps(const std::string &name, const Picture &colour, const Picture &normals, const Picture &specular)
 {
-    m->add_box(b.c[0] - origin[0], b.c[1] - origin[1], b.c[2] - origin[2], b.s[0], b.s[1], b.s[2], b.uv[0], b.uv[1],
-               b.uv[2], b.uv[3]);
+    std::string stem = name.substr(0, name.rfind('.'));
+    write_output(name, png_bytes(colour, false));
+    write_output(stem + "_norm.png", png_bytes(normals, false));
+    write_output(stem + "_spec.png", png_bytes(specular, true));
 }
 
-void beam(Mesh *m, const float origin[3], const float a[3], const float b[3], float t, const float *uv)
+// Which part of the bike atlas a pixel is in: plastic, graphic, black,
+// metal, engine, plate, seat, frame paint, radiator.
+enum Region { R_PLASTIC, R_GRAPHIC, R_BLACK, R_METAL, R_ENGINE, R_PLATE, R_SEAT, R_PAINT, R_RADIATOR };
+
+Region bike_region(int x, int y)
 {
-    float pa[3] = {a[0] - origin[0], a[1] - origin[1], a[2] - origin[2]};
-    float pb[3] = {b[0] - origin[0], b[1] - origin[1], b[2] - origin[2]};
-    m->add_beam(pa, pb, t, uv[0], uv[1], uv[2], uv[3]);
+    if (y < 128)
+        return x < 128 ? R_PLASTIC : R_GRAPHIC;
+    if (y < 192)
+        return x < 64 ? R_BLACK : x < 128 ? R_METAL : x < 192 ? R_ENGINE : R_PLATE;
+    return x < 128 ? R_SEAT : x < 192 ? R_PAINT : R_RADIATOR;
 }
 
-std::vector<Mesh> frame_model(bool two_stroke, bool far)
+// The relief of the bike atlas: grained plastic, brushed metal, cast engine
+// cases, the seat's gripper ribs and the radiator's fins.
+float bike_relief(int x, int y)
 {
-    Mesh m;
-    m.shininess = 30;
-    add(&m, FRAME, {{0, 2.62f, 3.05f}, {0.95f, 0.42f, 1.25f}, PLASTIC});                  // tank
-    add(&m, FRAME, {{0, 2.78f, 4.45f}, {0.62f, 0.18f, 1.9f}, SEAT});                      // seat
-    add(&m, FRAME, {{0, 2.6f, 5.75f}, {0.55f, 0.07f, 1.3f}, PLASTIC});                    // rear fender
-    add(&m, FRAME, {{0, 1.55f, 3.35f}, {0.7f, two_stroke ? 0.8f : 0.95f, 1.1f}, ENGINE}); // engine
-    add(&m, FRAME, {{0.5f, 2.25f, 2.7f}, {0.08f, 0.7f, 0.8f}, GRAPHIC});                  // radiator shrouds
-    add(&m, FRAME, {{-0.5f, 2.25f, 2.7f}, {0.08f, 0.7f, 0.8f}, GRAPHIC});
-    if (!far) {
-        const float head_low[3] = {0, 2.5f, 2.35f}, cradle[3] = {0, 1.1f, 2.9f}, rear_low[3] = {0, 1.25f, 4.1f};
-        const float spar_end[3] = {0, 2.55f, 4.0f}, subframe[3] = {0, 2.65f, 5.6f};
-        beam(&m, FRAME, FORK_UPPER, spar_end, 0.22f, METAL);
-        beam(&m, FRAME, head_low, cradle, 0.16f, METAL);
-        beam(&m, FRAME, cradle, rear_low, 0.16f, METAL);
-        beam(&m, FRAME, rear_low, spar_end, 0.18f, METAL);
-        beam(&m, FRAME, spar_end, subframe, 0.1f, METAL);
-        // The exhaust: a four-stroke header and silencer, or a two-stroke chamber.
-        const float port[3] = {0.1f, 1.75f, 2.9f}, low[3] = {0.35f, 1.2f, 3.1f}, up[3] = {0.4f, 2.1f, 4.4f};
-        const float tip[3] = {0.42f, 2.45f, 5.7f};
-        beam(&m, FRAME, port, low, two_stroke ? 0.3f : 0.14f, METAL);
-        beam(&m, FRAME, low, up, two_stroke ? 0.34f : 0.14f, METAL);
-        beam(&m, FRAME, up, tip, 0.26f, two_stroke ? METAL : BLACK);
+    switch (bike_region(x, y)) {
+    case R_PLASTIC:
+    case R_BLACK:
+        return 0.15f * hash01(x, y, 311);
+    case R_GRAPHIC: // the decal's edges stand a little proud
+        return 0.1f * hash01(x, y, 312);
+    case R_METAL:
+        return 0.3f * value_noise(x * 0.05f, y * 1.3f, 313);
+    case R_ENGINE:
+        return 0.8f * fbm(x * 0.2f, y * 0.2f, 2, 314);
+    case R_SEAT:
+        return (y % 10) < 3 ? 1.0f : 0.0f;
+    case R_RADIATOR:
+        return (x % 4) < 2 ? 1.0f : 0.0f;
+    default:
+        return 0;
     }
-    return {m};
 }
 
-std::vector<Mesh> fork_upper_model()
+// Specular colour (grey) and exponent of each region, for the "_spec" map.
+Colour bike_specular(Region r)
 {
-    Mesh m;
-    m.shininess = 60;
-    const float left[3] = {-1.097f + FORK_UPPER[0], 1.145f + FORK_UPPER[1], 0.753f + FORK_UPPER[2]};
-    const float right[3] = {1.097f + FORK_UPPER[0], 1.145f + FORK_UPPER[1], 0.753f + FORK_UPPER[2]};
-    beam(&m, FORK_UPPER, left, right, 0.1f, METAL); // handlebar
-    add(&m, FORK_UPPER, {{-1.0f, 4.045f, 2.913f}, {0.35f, 0.14f, 0.14f}, BLACK});
-    add(&m, FORK_UPPER, {{1.0f, 4.045f, 2.913f}, {0.35f, 0.14f, 0.14f}, BLACK});
-    add(&m, FORK_UPPER, {{0, 2.95f, 2.2f}, {1.1f, 0.12f, 0.4f}, METAL});  // top clamp
-    add(&m, FORK_UPPER, {{0, 2.55f, 2.02f}, {1.1f, 0.12f, 0.4f}, METAL}); // bottom clamp
-    for (float x : {-0.4167f, 0.4167f}) {
-        const float top[3] = {x, 3.0f, 2.2f}, bottom[3] = {x, 1.95f, 1.68f};
-        beam(&m, FORK_UPPER, top, bottom, 0.16f, METAL);
-    }
-    add(&m, FORK_UPPER, {{0, 2.6f, 1.2f}, {0.75f, 0.08f, 1.2f}, PLASTIC}); // front fender
-    return {m};
-}
-
-std::vector<Mesh> fork_lower_model()
-{
-    Mesh m;
-    m.shininess = 70;
-    for (float x : {-0.4167f, 0.4167f}) {
-        const float top[3] = {x, 1.95f, 1.68f}, axle[3] = {x, 1.05f, 1.11f};
-        beam(&m, FORK_LOWER, top, axle, 0.2f, BLACK);
-    }
-    return {m};
-}
-
-std::vector<Mesh> swingarm_model()
-{
-    Mesh m;
-    m.shininess = 40;
-    for (float x : {-0.45f, 0.45f}) {
-        const float a[3] = {x, PIVOT[1], PIVOT[2]}, b[3] = {x, REAR_AXLE[1], REAR_AXLE[2] + 0.15f};
-        beam(&m, SWINGARM, a, b, 0.18f, METAL);
-    }
-    const float link[3] = {0, 1.2f, 4.6f}, shock_top[3] = {0, 2.55f, 4.05f};
-    beam(&m, SWINGARM, link, shock_top, 0.22f, ENGINE);
-    return {m};
-}
-
-std::vector<Mesh> side_plates_model()
-{
-    Mesh m;
-    add(&m, FRAME, {{0.33f, 2.35f, 4.95f}, {0.05f, 0.55f, 0.85f}, PLATE});
-    add(&m, FRAME, {{-0.33f, 2.35f, 4.95f}, {0.05f, 0.55f, 0.85f}, PLATE});
-    return {m};
-}
-
-std::vector<Mesh> front_plate_model()
-{
-    Mesh m;
-    add(&m, FORK_UPPER, {{0, 3.4f, 1.85f}, {0.85f, 0.6f, 0.05f}, PLATE});
-    return {m};
-}
-
-std::vector<Mesh> wheel_model(float radius)
-{
-    Mesh tyre, rim;
-    tyre.shininess = 5;
-    tyre.add_cylinder_x(0, 0, 0, radius, 0.62f, 24, 0, 0, 1, 0.5f);
-    rim.shininess = 80;
-    rim.add_cylinder_x(0, 0, 0, radius - 0.3f, 0.66f, 24, 0, 0.5f, 0.5f, 1);
-    rim.add_cylinder_x(0, 0, 0, 0.22f, 0.8f, 12, 0.5f, 0.5f, 1, 1);
-    // The polished rim and hub mirror the surroundings.
-    return {tyre, rim, reflective_layer(rim, 0.35f)};
+    const float table[][2] = {{0.45f, 40}, {0.5f, 40}, {0.1f, 10}, {0.9f, 90}, {0.35f, 30},
+                              {0.3f, 30},  {0.08f, 8}, {0.6f, 60}, {0.3f, 20}};
+    return {table[r][0], table[r][0], table[r][0], table[r][1] / 128};
 }
 
 // A family's texture: plastics in its colour, a graphic panel, black and
-// metal parts, the engine, number plate background and seat.
-void write_bike_texture(const std::string &name, Colour plastic, Colour accent, int style)
+// metal parts, the engine, number plate background, seat, frame paint and
+// radiator.
+void write_bike_texture(const std::string &name, Colour plastic, Colour accent, Colour frame, int style)
 {
-    Picture p(256, 256);
+    Picture p(256, 256), spec(256, 256);
+    std::vector<float> relief(256 * 256);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
-            float n = 0.92f + 0.08f * hash01(x, y, 301);
+            float n = 0.94f + 0.06f * hash01(x, y, 301);
             Colour c;
-            if (y < 128 && x < 128) {
+            Region r = bike_region(x, y);
+            switch (r) {
+            case R_PLASTIC:
                 c = plastic;
-            } else if (y < 128) {
+                break;
+            case R_GRAPHIC: {
                 bool stripe = style == 0   ? ((x + y) / 20) % 3 == 0
                               : style == 1 ? (y / 16) % 2 == 0
                                            : ((x - 128) / 10) % 4 == 0;
                 c = stripe ? accent : plastic;
-            } else if (y < 192) {
-                c = x < 64    ? Colour{0.08f, 0.08f, 0.09f, 1}
-                    : x < 128 ? Colour{0.7f, 0.72f, 0.75f, 1}
-                    : x < 192 ? Colour{0.35f, 0.35f, 0.37f, 1}
-                              : Colour{0.97f, 0.97f, 0.97f, 1};
-            } else {
-                c = (x < 128) ? mix({0.1f, 0.1f, 0.1f, 1}, accent, (y % 32 < 4) ? 0.6f : 0) : plastic;
+                break;
+            }
+            case R_BLACK:
+                c = {0.08f, 0.08f, 0.09f, 1};
+                break;
+            case R_METAL:
+                c = {0.7f, 0.72f, 0.75f, 1};
+                break;
+            case R_ENGINE:
+                c = {0.35f, 0.35f, 0.37f, 1};
+                break;
+            case R_PLATE:
+                c = {0.97f, 0.97f, 0.97f, 1};
+                break;
+            case R_SEAT:
+                c = mix({0.1f, 0.1f, 0.1f, 1}, accent, (y % 32 < 4) ? 0.6f : 0);
+                break;
+            case R_PAINT:
+                c = frame;
+                break;
+            case R_RADIATOR:
+                c = (x % 4) < 2 ? Colour{0.3f, 0.3f, 0.32f, 1} : Colour{0.12f, 0.12f, 0.13f, 1};
+                break;
             }
             p.at(x, y) = shade(c, n);
+            spec.at(x, y) = bike_specular(r);
+            relief[(size_t)y * 256 + x] = bike_relief(x, y);
         }
-    write_output(name, png_bytes(p, false));
+    write_with_maps(name, p, normal_map(relief, 256, 256, 1.5f), spec);
 }
 
+// The wheels' texture: the tread with its knobs above, the rim's anodised
+// colour and the hub's metal below.
 void write_wheel_texture(const std::string &name, Colour rim)
 {
-    Picture p(128, 128);
+    Picture p(128, 128), spec(128, 128);
+    std::vector<float> relief(128 * 128);
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 128; ++x) {
-            Colour c;
-            if (y < 64) // tread: knobs in rows
-                c = ((x / 6) % 2 == (y / 8) % 2) ? Colour{0.12f, 0.12f, 0.12f, 1} : Colour{0.05f, 0.05f, 0.05f, 1};
-            else
+            Colour c, s;
+            float h = 0;
+            if (y < 64) { // tread: knobs in rows
+                bool knob = ((x / 6) % 2 == (y / 8) % 2) && (x % 6) > 0 && (y % 8) > 1;
+                c = knob ? Colour{0.12f, 0.12f, 0.12f, 1} : Colour{0.05f, 0.05f, 0.05f, 1};
+                s = {0.06f, 0.06f, 0.06f, 6.0f / 128};
+                h = knob ? 1 : 0;
+            } else {
                 c = x < 64 ? rim : Colour{0.6f, 0.6f, 0.62f, 1};
+                s = x < 64 ? Colour{0.7f, 0.7f, 0.7f, 70.0f / 128} : Colour{0.85f, 0.85f, 0.85f, 90.0f / 128};
+                h = 0.1f * hash01(x, y, 303);
+            }
             p.at(x, y) = shade(c, 0.9f + 0.1f * hash01(x, y, 302));
+            spec.at(x, y) = s;
+            relief[(size_t)y * 128 + x] = h;
         }
-    write_output(name, png_bytes(p, false));
+    write_with_maps(name, p, normal_map(relief, 128, 128, 2), spec);
 }
 
 struct Family {
     const char *name;
-    Colour plastic, accent;
-    bool two_stroke;
+    Colour plastic, accent, frame;
+    BikeShape shape;
 };
+
+// A model near, and its "_lod2" and "_lod4" variants for the middle
+// distance (4 feet on: a rider seen from the chase camera) and far (16
+// feet on: the rest of the field).
+void write_lods(const std::string &name, const std::function<std::vector<Mesh>(Detail)> &model)
+{
+    write_output(name + ".jm", jm_text(model(DETAIL_NEAR)));
+    write_output(name + "_lod2.jm", jm_text(model(DETAIL_MID)));
+    write_output(name + "_lod4.jm", jm_text(model(DETAIL_FAR)));
+}
 
 } // namespace
 
 void generate_bikes()
 {
+    const Colour silver = {0.72f, 0.74f, 0.77f, 1};
+    // Shapes: two-stroke, tank and seat roundness, shroud, side panel,
+    // silencer roundness and size, fender kick, painted frame, twin spars.
     const Family families[] = {
-        {"crf250", {0.82f, 0.08f, 0.08f, 1}, {1, 1, 1, 1}, false},
-        {"kx250f", {0.35f, 0.75f, 0.1f, 1}, {0.05f, 0.05f, 0.05f, 1}, false},
-        {"rmz250", {0.95f, 0.82f, 0.05f, 1}, {0.1f, 0.2f, 0.7f, 1}, false},
-        {"yz250f", {0.1f, 0.25f, 0.8f, 1}, {1, 1, 1, 1}, false},
-        {"cr125", {0.85f, 0.1f, 0.12f, 1}, {0.1f, 0.1f, 0.1f, 1}, true},
-        {"kx125", {0.3f, 0.7f, 0.12f, 1}, {1, 1, 1, 1}, true},
-        {"rm125", {0.95f, 0.85f, 0.1f, 1}, {0.05f, 0.05f, 0.05f, 1}, true},
-        {"yz125", {0.12f, 0.3f, 0.85f, 1}, {0.95f, 0.85f, 0.1f, 1}, true},
-        {"125sx", {0.95f, 0.45f, 0.05f, 1}, {0.1f, 0.1f, 0.12f, 1}, true},
+        {"crf250", {0.82f, 0.08f, 0.08f, 1}, {1, 1, 1, 1}, silver, {false, 2.6f, 0, 0, 2, 0.2f, 0.5f, false, true}},
+        {"kx250f",
+         {0.35f, 0.75f, 0.1f, 1},
+         {0.05f, 0.05f, 0.05f, 1},
+         {0.1f, 0.1f, 0.1f, 1},
+         {false, 3.6f, 1, 1, 5, 0.19f, 1.0f, true, true}},
+        {"rmz250",
+         {0.95f, 0.82f, 0.05f, 1},
+         {0.1f, 0.2f, 0.7f, 1},
+         silver,
+         {false, 3.0f, 2, 2, 2.5f, 0.22f, 0.3f, false, true}},
+        {"yz250f",
+         {0.1f, 0.25f, 0.8f, 1},
+         {1, 1, 1, 1},
+         {0.15f, 0.2f, 0.5f, 1},
+         {false, 2.2f, 1, 0, 3.2f, 0.21f, 0.7f, true, true}},
+        {"cr125",
+         {0.85f, 0.1f, 0.12f, 1},
+         {0.1f, 0.1f, 0.1f, 1},
+         silver,
+         {true, 2.6f, 0, 2, 2, 0.15f, 0.4f, false, true}},
+        {"kx125",
+         {0.3f, 0.7f, 0.12f, 1},
+         {1, 1, 1, 1},
+         {0.3f, 0.7f, 0.12f, 1},
+         {true, 3.6f, 1, 1, 4, 0.15f, 1.0f, true, true}},
+        {"rm125",
+         {0.95f, 0.85f, 0.1f, 1},
+         {0.05f, 0.05f, 0.05f, 1},
+         silver,
+         {true, 3.0f, 2, 0, 2.5f, 0.16f, 0.2f, false, true}},
+        {"yz125",
+         {0.12f, 0.3f, 0.85f, 1},
+         {0.95f, 0.85f, 0.1f, 1},
+         {0.12f, 0.3f, 0.85f, 1},
+         {true, 2.2f, 2, 1, 3, 0.15f, 0.7f, true, true}},
+        {"125sx",
+         {0.95f, 0.45f, 0.05f, 1},
+         {0.1f, 0.1f, 0.12f, 1},
+         {0.95f, 0.45f, 0.05f, 1},
+         {true, 4.0f, 0, 1, 2, 0.16f, 0.8f, true, false}},
     };
     for (const Family &f : families) {
         std::string base = f.name;
-        write_output(base + "_frame.jm", jm_text(frame_model(f.two_stroke, false)));
-        write_output(base + "_frame_lod6.jm", jm_text(frame_model(f.two_stroke, true)));
-        write_output(base + "_fork_upper.jm", jm_text(fork_upper_model()));
-        write_output(base + "_fork_lower.jm", jm_text(fork_lower_model()));
-        write_output(base + "_swingarm.jm", jm_text(swingarm_model()));
-        write_output(base + "_side_plates.jm", jm_text(side_plates_model()));
-        write_output(base + "_front_plate.jm", jm_text(front_plate_model()));
-        write_bike_texture(base + ".png", f.plastic, f.accent, 0);
-        write_bike_texture(base + "-alt1.png", {0.95f, 0.95f, 0.95f, 1}, f.plastic, 1);
-        write_bike_texture(base + "-alt2.png", {0.08f, 0.08f, 0.1f, 1}, f.plastic, 2);
+        const BikeShape &shape = f.shape;
+        write_lods(base + "_frame", [&](Detail d) { return bike_frame_model(shape, d); });
+        write_lods(base + "_fork_upper", [&](Detail d) { return bike_fork_upper_model(shape, d); });
+        write_lods(base + "_fork_lower", bike_fork_lower_model);
+        write_lods(base + "_swingarm", bike_swingarm_model);
+        write_lods(base + "_side_plates", [&](Detail d) { return bike_side_plates_model(shape, d); });
+        write_lods(base + "_front_plate", bike_front_plate_model);
+        write_bike_texture(base + ".png", f.plastic, f.accent, f.frame, 0);
+        write_bike_texture(base + "-alt1.png", {0.95f, 0.95f, 0.95f, 1}, f.plastic, f.frame, 1);
+        write_bike_texture(base + "-alt2.png", {0.08f, 0.08f, 0.1f, 1}, f.plastic, f.frame, 2);
     }
-    write_bike_texture("yz250f_se.png", {0.95f, 0.95f, 0.95f, 1}, {0.1f, 0.25f, 0.8f, 1}, 2);
-    write_output("front_wheel.jm", jm_text(wheel_model(1.1666f)));
-    write_output("rear_wheel.jm", jm_text(wheel_model(1.0833f)));
+    write_bike_texture("yz250f_se.png", {0.95f, 0.95f, 0.95f, 1}, {0.1f, 0.25f, 0.8f, 1}, {0.1f, 0.25f, 0.8f, 1}, 2);
+    write_lods("front_wheel", [](Detail d) { return bike_wheel_model(true, d); });
+    write_lods("rear_wheel", [](Detail d) { return bike_wheel_model(false, d); });
     write_wheel_texture("wheels.png", {0.15f, 0.15f, 0.16f, 1});
     write_wheel_texture("wheels-alt1.png", {0.85f, 0.6f, 0.1f, 1});
     write_wheel_texture("wheels-alt2.png", {0.1f, 0.3f, 0.75f, 1});

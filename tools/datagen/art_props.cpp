@@ -83,8 +83,25 @@ Picture mechanism_texture()
     return p;
 }
 
+// The normal and specular maps of a prop's picture: its darker lines and
+// grain read as grooves, and it shines a little, the more the lighter.
+void write_prop_maps(const std::string &base, const Picture &texture, float shine)
+{
+    std::vector<float> relief(texture.pixels.size());
+    Picture spec(texture.width, texture.height);
+    for (size_t k = 0; k < relief.size(); ++k) {
+        const Colour &c = texture.pixels[k];
+        float light = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+        relief[k] = light;
+        float s = shine * (0.5f + 0.5f * light);
+        spec.pixels[k] = {s, s, s, 24.0f / 128};
+    }
+    write_output(base + "_norm.png", png_bytes(normal_map(relief, texture.width, texture.height, 2), false));
+    write_output(base + "_spec.png", png_bytes(spec, true));
+}
+
 void write_prop(const char *name, const std::vector<Mesh> &meshes, const Picture &texture, bool ppm,
-                const std::vector<std::vector<float>> &spheres)
+                const std::vector<std::vector<float>> &spheres, float shine = 0.15f)
 {
     std::string base = std::string("props/") + name;
     write_output(base + ".jm", jm_text(meshes));
@@ -92,6 +109,7 @@ void write_prop(const char *name, const std::vector<Mesh> &meshes, const Picture
         write_output(base + ".ppm", ppm_bytes(texture));
     else
         write_output(base + ".png", png_bytes(texture, false));
+    write_prop_maps(base, texture, shine);
     write_output(base + ".shp", shape_text(spheres, 0.6f, 4000, 80));
 }
 
@@ -128,6 +146,7 @@ void generate_statues()
     gate.add_box(0, 0.12f, 0.3f, 3.3f, 0.24f, 0.6f, 0, 0.65f, 1, 1);
     write_output("startgate.jm", jm_text({gate}));
     write_output("startgate.ppm", ppm_bytes(gate_texture()));
+    write_prop_maps("startgate", gate_texture(), 0.5f);
     // Collision spheres along the plate: low bumps when it is down, a wall
     // leaning away from the riders when it is up.
     std::vector<std::vector<float>> plate;

@@ -96,8 +96,15 @@ std::string jm_meshes(const std::vector<Mesh> &meshes, int bones)
             snprintf(line, sizeof line, "%.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f", v.p[0], v.p[1], v.p[2], v.n[0],
                      v.n[1], v.n[2], v.uv[0], v.uv[1]);
             out += line;
-            for (int b = 0; b < bones; ++b)
-                out += b == v.bone ? " 1" : " 0";
+            for (int b = 0; b < bones; ++b) {
+                float w = (b == v.bone ? 1 - v.weight2 : 0) + (b == v.bone2 ? v.weight2 : 0);
+                if (w == 0 || w == 1) {
+                    out += w == 1 ? " 1" : " 0";
+                } else {
+                    snprintf(line, sizeof line, " %.3f", w);
+                    out += line;
+                }
+            }
             out += "\n";
         }
         for (size_t t = 0; t + 2 < m.triangles.size(); t += 3) {

@@ -164,3 +164,22 @@ std::string png16_bytes(const std::vector<uint16_t> &samples, int width, int hei
         }
     return encode_png(rows, width, height, PNG_COLOR_TYPE_GRAY, 16, "");
 }
+
+Picture normal_map(const std::vector<float> &height, int width, int rows, float strength)
+{
+    Picture p(width, rows);
+    auto h = [&](int x, int y) {
+        x = std::min(std::max(x, 0), width - 1);
+        y = std::min(std::max(y, 0), rows - 1);
+        return height[(size_t)y * width + x];
+    };
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < width; ++x) {
+            // Slopes across and up the picture (rows run downwards).
+            float dx = (h(x + 1, y) - h(x - 1, y)) * strength / 2;
+            float dy = (h(x, y - 1) - h(x, y + 1)) * strength / 2;
+            float len = std::sqrt(dx * dx + dy * dy + 1);
+            p.at(x, y) = {0.5f - 0.5f * dx / len, 0.5f - 0.5f * dy / len, 0.5f + 0.5f / len, 1};
+        }
+    return p;
+}

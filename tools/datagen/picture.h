@@ -28,6 +28,10 @@ struct Picture {
 };
 
 Colour mix(Colour a, Colour b, float t);
+
+// A tangent-space normal map (a "_norm" picture) of a height field of
+// width x rows samples, rows top to bottom; `strength` scales its slopes.
+Picture normal_map(const std::vector<float> &height, int width, int rows, float strength);
 Colour shade(Colour c, float factor);
 
 // PNG with alpha (RGBA) or without (RGB); optional text chunk.
