@@ -402,12 +402,15 @@ TEST_F(GameWindow, RidersDrawWithoutTouchingTheSimulation)
 }
 
 // The shine pass adds the environment picture over the shiny layers (the
-// chrome of the rims): a red environment makes the wheels redder.
+// chrome of the rims, up close): a red environment makes the wheels redder.
 TEST_F(GameWindow, RidersShineWithTheirSurroundings)
 {
     GeneratedRider generated;
     Rider *r = generated.rider;
     ASSERT_TRUE(generated.look.models[MODEL_FRONT_WHEEL]->has_reflective);
+    float lod_scale, lod_bias;
+    model_lod(&lod_scale, &lod_bias);
+    model_lod_set(0, 0); // the near models, whatever the distance
     int reddish[2];
     unsigned environments[2] = {solid_texture(0, 0, 0, 255), solid_texture(255, 0, 0, 255)};
     for (int k = 0; k < 2; ++k) {
@@ -432,6 +435,7 @@ TEST_F(GameWindow, RidersShineWithTheirSurroundings)
         glDepthFunc(GL_LESS);
         glDisable(GL_LIGHT0);
     }
+    model_lod_set(lod_scale, lod_bias);
     EXPECT_GT(reddish[1], reddish[0] + 200);
     for (unsigned id : environments) {
         GLuint name = id;

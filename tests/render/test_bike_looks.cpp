@@ -3,6 +3,7 @@
 // and the chase camera, near and far, laid out on one contact sheet.
 #include "core/settings.h"
 #include "core/view_draw.h"
+#include "files/game_file.h"
 #include "files/image.h"
 #include "files/texture.h"
 #include "physics/rider.h"
@@ -14,6 +15,7 @@
 #include "render/gl_renderer.h"
 #include "render/model.h"
 #include "render/projection.h"
+#include "render/rider_bones.h"
 #include "render/rider_looks.h"
 #include "render/scene.h"
 #include "test_folders.h"
@@ -26,6 +28,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -156,7 +160,14 @@ TEST_F(BikeLooks, ContactSheetOfEveryFamilyAndFourLiveries)
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             SceneOptions options;
             options.lens_flares = false;
+            // Near cells show the finest models (the garage's), far cells
+            // what the race draws at that distance.
+            float lod_scale, lod_bias;
+            model_lod(&lod_scale, &lod_bias);
+            if (!far)
+                model_lod_set(0, 0);
             draw_scene(sim, camera, -1, options);
+            model_lod_set(lod_scale, lod_bias);
             std::vector<uint8_t> cell((size_t)CELL_W * CELL_H * 3);
             glReadPixels(0, 0, CELL_W, CELL_H, GL_RGB, GL_UNSIGNED_BYTE, cell.data());
             // The rider fills the middle of the cell: its colours differ from
@@ -180,3 +191,164 @@ TEST_F(BikeLooks, ContactSheetOfEveryFamilyAndFourLiveries)
     std::filesystem::create_directories(out);
     EXPECT_TRUE(write_rgb_png((out + "/contact-sheet.png").c_str(), sheet.data(), columns * CELL_W, rows * CELL_H));
 }
+
+namespace
+{
+
+// The models read as the game reads them, without GL.
+class BikeModels : public ::testing::Test
+{
+  protected:
+    TempDir home;
+    void SetUp() override { use_game_folders(home.path, GAME_DIR); }
+    void TearDown() override { use_game_folders("", ""); }
+    bool read(const std::string &name, Model *m)
+    {
+        GameFile *f = gf_open(name.c_str(), "rb");
+        if (!f)
+            return false;
+        bool ok = model_read(f, m);
+        gf_close(f);
+        return ok;
+    }
+    int triangles(const std::string &name)
+    {
+        Model m;
+        if (!read(name, &m))
+            return -1;
+        int count = 0;
+        for (const Mesh &mesh : m.meshes)
+            count += mesh.triangle_count;
+        return count;
+    }
+};
+
+const char *const families[] = {"crf250", "kx250f", "rmz250", "yz250f", "cr125", "kx125", "rm125", "yz125", "125sx"};
+
+// A bike and its rider at each level of detail, every part read from its
+// file ("" the near model, then the "_lod2" and "_lod4" variants), counted
+// against the budgets: the near one shows every part, the middle one (a
+// chase camera's distance) and the far one (the rest of the field) cost
+// about what the plain shapes before them did.
+TEST_F(BikeModels, EveryFamilyHasThreeLevelsWithinTheirTriangleBudgets)
+{
+    const char *const levels[] = {"", "_lod2", "_lod4"};
+    const int budgets[] = {11000, 1200, 500};
+    for (const char *family : families) {
+        SCOPED_TRACE(family);
+        int previous = 1 << 30;
+        for (int level = 0; level < 3; ++level) {
+            int total = 0;
+            std::vector<std::string> parts = {"_frame",    "_fork_upper",  "_fork_lower",
+                                              "_swingarm", "_side_plates", "_front_plate"};
+            for (std::string &p : parts)
+                p = "@" + std::string(family) + p;
+            for (const char *shared : {"@front_wheel", "@rear_wheel", "@rider_body", "@rider_head", "@rider_plate"})
+                parts.push_back(shared);
+            for (const std::string &part : parts) {
+                // A part without this level is drawn at the nearest one it has.
+                int n = -1;
+                for (int l = level; l >= 0 && n < 0; --l)
+                    n = triangles(part + levels[l] + ".jm");
+                ASSERT_GT(n, 0) << part << levels[level];
+                total += n;
+            }
+            EXPECT_LE(total, budgets[level]) << "level " << level;
+            EXPECT_LT(total, previous) << "level " << level;
+            previous = total;
+        }
+    }
+}
+
+// Each family's frame is its own shape, not another's in other colours.
+TEST_F(BikeModels, EveryFamilyHasItsOwnShape)
+{
+    std::set<std::vector<float>> shapes;
+    for (const char *family : families) {
+        Model m;
+        ASSERT_TRUE(read("@" + std::string(family) + "_frame.jm", &m)) << family;
+        std::vector<float> all;
+        for (const Mesh &mesh : m.meshes)
+            all.insert(all.end(), mesh.positions.begin(), mesh.positions.end());
+        shapes.insert(all);
+    }
+    EXPECT_EQ(shapes.size(), std::size(families));
+}
+
+// The rider bends at elbows and knees without creasing: the vertices there
+// are shared by the two bones that meet, every vertex's weights sum to 1,
+// and no vertex is left to no bone.
+TEST_F(BikeModels, RiderJointsAreSharedByTheBonesThatMeetThere)
+{
+    for (const char *name : {"@rider_body.jm", "@rider_body_fp.jm"}) {
+        SCOPED_TRACE(name);
+        Model m;
+        ASSERT_TRUE(read(name, &m));
+        ASSERT_EQ(m.bone_count, RIDER_BONES);
+        const int pairs[4][2] = {{BONE_LEFT_UPPER_ARM, BONE_LEFT_FOREARM},
+                                 {BONE_RIGHT_UPPER_ARM, BONE_RIGHT_FOREARM},
+                                 {BONE_LEFT_THIGH, BONE_LEFT_SHIN},
+                                 {BONE_RIGHT_THIGH, BONE_RIGHT_SHIN}};
+        int shared[4] = {};
+        for (const Mesh &mesh : m.meshes)
+            for (int v = 0; v < mesh.vertex_count; ++v) {
+                const float *w = &mesh.weights[(size_t)v * RIDER_BONES];
+                float sum = 0;
+                for (int b = 0; b < RIDER_BONES; ++b)
+                    sum += w[b];
+                EXPECT_NEAR(sum, 1, 1e-3) << v;
+                for (int j = 0; j < 4; ++j)
+                    shared[j] += w[pairs[j][0]] > 0.1f && w[pairs[j][1]] > 0.1f;
+            }
+        for (int j = 0; j < 4; ++j)
+            EXPECT_GT(shared[j], 8) << "joint " << j;
+    }
+}
+
+// Beside every picture of a bike, the wheels, the riding gear, a helmet and
+// a prop lie its "_norm" and "_spec" maps; a normal map's normals point out
+// of the surface and have unit length.
+TEST_F(BikeModels, EveryBikeRiderHelmetAndPropPictureHasItsMaps)
+{
+    std::vector<std::string> pictures = {"@wheels.png",    "@rider_body.png",    "@rider_head.png",
+                                         "@yz250f_se.png", "@props/haybale.png", "@props/starttower.png"};
+    for (const char *family : families)
+        for (const char *skin : {"", "-alt1", "-alt2"})
+            pictures.push_back("@" + std::string(family) + skin + ".png");
+    for (const char *family : families)
+        pictures.push_back("@rider_body-" + std::string(family) + ".png");
+    for (const std::string &picture : pictures) {
+        SCOPED_TRACE(picture);
+        std::string stem = picture.substr(0, picture.size() - 4);
+        Image normals, specular;
+        ASSERT_TRUE(read_image_png((stem + "_norm.png").c_str(), &normals));
+        ASSERT_TRUE(read_image_png((stem + "_spec.png").c_str(), &specular));
+        for (size_t k = 0; k < normals.pixels.size(); k += (size_t)normals.channels * 97) {
+            float n[3];
+            for (int i = 0; i < 3; ++i)
+                n[i] = normals.pixels[k + i] / 127.5f - 1;
+            ASSERT_GT(n[2], 0.2f);
+            ASSERT_NEAR(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1, 0.05f);
+        }
+    }
+}
+
+// Every roster rider wears gear, a helmet and graphics that are in the data.
+TEST_F(BikeModels, EveryRosterOutfitIsInTheData)
+{
+    const RosterRider *roster = robot_roster();
+    for (int k = 0; k < ROSTER_SIZE; ++k) {
+        const RiderOutfit &o = roster[k].outfit;
+        for (const std::string *skin : {&o.body_texture, &o.head_texture, &o.bike_texture, &o.wheel_texture}) {
+            if (skin->empty())
+                continue;
+            GameFile *f = gf_open(skin->c_str(), "rb");
+            EXPECT_NE(f, nullptr) << o.number << " " << *skin;
+            if (f)
+                gf_close(f);
+        }
+        EXPECT_EQ(o.body_texture.find("@rider_body-"), 0u) << o.number;
+    }
+}
+
+} // namespace

@@ -142,8 +142,10 @@ TEST(GeneratedModels, EveryModelOfTheGameLoads)
     EXPECT_GT(count, 70);
     Model *frame = load_model("@crf250_frame.jm", true);
     ASSERT_NE(frame, nullptr);
-    ASSERT_NE(frame->next_variant, nullptr); // the far frame
-    EXPECT_FLOAT_EQ(frame->next_variant->variant_distance, 64);
+    ASSERT_NE(frame->next_variant, nullptr); // the middle frame, then the far one
+    EXPECT_FLOAT_EQ(frame->next_variant->variant_distance, 4);
+    ASSERT_NE(frame->next_variant->next_variant, nullptr);
+    EXPECT_FLOAT_EQ(frame->next_variant->next_variant->variant_distance, 16);
     EXPECT_EQ(load_model("@rider_body.jm", true)->bone_count, 9);
     use_game_folders("", "");
 }

@@ -5,7 +5,8 @@
 #
 #   menus_e2e.sh GAME SIM OUTPUT_DIR
 #
-# Run 1: every page is walked and photographed; a control is captured on
+# Run 1: every page is walked and photographed (Bike Setup with the bike
+#        on its stand beside it); a control is captured on
 #        the Customize Controls page (Throttle onto "w"); Quit writes the
 #        configuration and the game exits 0.
 # Run 2: the captured control is in the configuration and works: New Race,
@@ -170,4 +171,8 @@ key Return
 wait_exit || fail "Quit did not exit 0 after the playback"
 grep -q "Playing the demo '@demos/robots.rvdemo'" "$log" || fail "the demo did not play"
 shots_done
+# The garage beside Bike Setup shows the default bike, a red one, on its
+# stand (the page's grid is 24 pixels a line on the 1024x768 screen).
+red=$(python3 "$here/count_red.py" shots/07-bike-setup.png 528 384 996 744)
+[ "$red" -gt 300 ] || fail "no bike in the Bike Setup page's garage ($red red pixels)"
 echo "OK: $(ls shots | wc -l) screenshots in $out/shots"

@@ -60,10 +60,11 @@ std::vector<Mesh> bike_wheel_model(bool front, Detail detail)
                       HUB[2], HUB[3]);
         return {tyre};
     }
-    if (detail == DETAIL_FAR) { // the tyre's outline and the rim's colour
+    if (detail == DETAIL_FAR) { // the tyre's outline
         Mesh tyre;
         tyre.shininess = 5;
-        tyre.add_cylinder_x(0, 0, 0, front ? 1.1666f : 1.0833f, front ? 0.3f : 0.4f, 8, RIM[0], RIM[1], RIM[2], RIM[3]);
+        tyre.add_cylinder_x(0, 0, 0, front ? 1.1666f : 1.0833f, front ? 0.3f : 0.4f, 8, TYRE[0], TYRE[1], TYRE[2],
+                            TYRE[3]);
         return {tyre};
     }
     float outer = front ? 1.1666f : 1.0833f, rim_radius = front ? 0.875f : 0.79f;
