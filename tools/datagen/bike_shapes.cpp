@@ -138,13 +138,13 @@ void exhaust(Mesh *m, const BikeShape &s, Detail d)
         tube(m, chamber, {0.08f, 0.12f, 0.19f, 0.22f, 0.17f, 0.09f}, n, BIKE_METAL);
     } else {
         Path header = {{0.05f, 2.2f, 2.72f}, {0.25f, 1.85f, 2.55f}, {0.4f, 1.45f, 2.85f},
-                       {0.44f, 1.55f, 3.6f}, {0.42f, 2.05f, 4.35f}, {0.4f, 2.25f, 4.7f}};
+                       {0.44f, 1.55f, 3.6f}, {0.43f, 1.85f, 4.2f},  {0.42f, 2.0f, 4.62f}};
         tube(m, header, {0.07f, 0.075f, 0.08f, 0.085f, 0.09f, 0.1f}, n, BIKE_METAL);
     }
     // The silencer: a body with end caps.
     float r = s.silencer_radius;
     Path can = {
-        {0.4f, 2.2f, 4.6f}, {0.4f, 2.27f, 4.8f}, {0.4f, 2.55f, 5.8f}, {0.4f, 2.6f, 6.05f}, {0.4f, 2.61f, 6.15f}};
+        {0.42f, 2.02f, 4.6f}, {0.44f, 2.06f, 4.8f}, {0.46f, 2.2f, 5.8f}, {0.46f, 2.23f, 6.05f}, {0.46f, 2.24f, 6.15f}};
     body(m, can, {r * 0.5f, r * 0.75f, r * 0.75f, r * 0.7f, r * 0.45f}, {r * 0.6f, r, r, r * 0.9f, r * 0.55f},
          s.silencer_round, sides_for(d, 14), BIKE_METAL);
 }
@@ -178,9 +178,9 @@ void bodywork(Mesh *m, const BikeShape &s, Detail d)
                      BIKE_RADIATOR[3]);
         // Side panel under the seat (the number plate sits on it).
         const Path panels[3] = {
-            {{4.2f, 2.85f}, {5.7f, 2.9f}, {5.55f, 2.35f}, {4.85f, 2.05f}, {4.3f, 2.2f}},
-            {{4.1f, 2.82f}, {5.85f, 2.92f}, {5.3f, 2.15f}, {4.4f, 2.0f}},
-            {{4.3f, 2.86f}, {5.6f, 2.86f}, {5.6f, 2.3f}, {5.1f, 2.0f}, {4.4f, 2.05f}},
+            {{4.5f, 2.88f}, {6.1f, 2.93f}, {5.95f, 2.35f}, {5.25f, 2.1f}, {4.6f, 2.25f}},
+            {{4.4f, 2.85f}, {6.2f, 2.95f}, {5.7f, 2.2f}, {4.8f, 2.05f}},
+            {{4.6f, 2.88f}, {6.05f, 2.9f}, {6.0f, 2.35f}, {5.5f, 2.05f}, {4.7f, 2.1f}},
         };
         side_slab(m, panels[s.panel % 3], side * 0.34f, 0.04f, BIKE_PLASTIC);
     }
@@ -226,23 +226,25 @@ std::vector<Mesh> frame_outline(const BikeShape &s, Detail d)
         {{2.25f, 2.95f}, {3.0f, 2.95f}, {3.45f, 2.6f}, {2.35f, 1.65f}},
         {{2.3f, 2.9f}, {3.25f, 2.92f}, {2.7f, 1.85f}, {2.15f, 2.55f}},
     };
-    const Path panel = {{4.2f, 2.86f}, {5.7f, 2.9f}, {5.2f, 2.1f}, {4.3f, 2.15f}};
+    const Path panel = {{4.5f, 2.88f}, {6.1f, 2.93f}, {5.6f, 2.15f}, {4.7f, 2.2f}};
     for (float side : {-1.0f, 1.0f}) {
         side_slab(&m, shrouds[s.shroud % 3], side * 0.45f, 0, BIKE_GRAPHIC);
-        side_slab(&m, panel, side * 0.33f, 0, BIKE_PLASTIC);
+        if (d == DETAIL_MID) // far off the number plate stands for the panel
+            side_slab(&m, panel, side * 0.33f, 0, BIKE_PLASTIC);
         if (d != DETAIL_MID)
             continue;
         tube(&m, {{side * 0.1f, 2.82f, 2.32f}, {side * 0.34f, 2.5f, 3.3f}, {side * 0.36f, 1.7f, 4.22f}}, {0.08f}, 4,
              s.painted_frame ? BIKE_FRAME_PAINT : BIKE_METAL, false);
-        const float c[3] = {side * 0.38f, 2.25f, 2.72f}, ax[3] = {1, 0, 0}, ay[3] = {0, 0.96f, 0.28f},
+        const float c[3] = {side * 0.3f, 2.25f, 2.72f}, ax[3] = {1, 0, 0}, ay[3] = {0, 0.96f, 0.28f},
                     az[3] = {0, -0.28f, 0.96f};
         m.add_block(c, ax, ay, az, 0.07f, 0.42f, 0.24f, BIKE_RADIATOR[0], BIKE_RADIATOR[1], BIKE_RADIATOR[2],
                     BIKE_RADIATOR[3]);
     }
     side_slab(&m, {{2.65f, 1.05f}, {3.95f, 1.0f}, {4.1f, 1.7f}, {3.1f, 2.4f}, {2.55f, 1.5f}}, 0, 0.55f, BIKE_ENGINE);
     float r = s.silencer_radius;
-    tube(&m, {{0.3f, 1.3f, 2.7f}, {0.38f, 1.1f, 3.4f}, {0.4f, 2.0f, 4.4f}}, {0.1f, 0.14f, 0.1f}, n, BIKE_METAL, false);
-    body(&m, {{0.4f, 2.2f, 4.6f}, {0.4f, 2.6f, 6.1f}}, {r * 0.75f}, {r}, d == DETAIL_MID ? s.silencer_round : 2, n,
+    tube(&m, {{0.3f, 1.3f, 2.7f}, {0.38f, 1.1f, 3.4f}, {0.42f, 1.95f, 4.5f}}, {0.1f, 0.14f, 0.1f}, n, BIKE_METAL,
+         false);
+    body(&m, {{0.44f, 2.02f, 4.6f}, {0.46f, 2.22f, 6.1f}}, {r * 0.75f}, {r}, d == DETAIL_MID ? s.silencer_round : 2, n,
          BIKE_METAL);
     if (d != DETAIL_MID)
         tube(&m, {{0, 2.85f, 2.3f}, {0, 2.5f, 3.3f}, {0, 1.6f, 4.2f}}, {0.1f}, 4,
@@ -400,12 +402,12 @@ std::vector<Mesh> bike_side_plates_model(const BikeShape &shape, Detail detail)
 {
     Mesh m;
     const Path plates[3] = {
-        {{4.4f, 2.8f}, {5.5f, 2.82f}, {5.4f, 2.3f}, {4.5f, 2.25f}},
-        {{4.35f, 2.78f}, {5.55f, 2.85f}, {5.2f, 2.25f}, {4.45f, 2.15f}},
-        {{4.45f, 2.8f}, {5.5f, 2.8f}, {5.5f, 2.35f}, {4.5f, 2.2f}},
+        {{4.9f, 2.86f}, {5.95f, 2.9f}, {5.85f, 2.42f}, {5.0f, 2.38f}},
+        {{4.85f, 2.84f}, {6.0f, 2.92f}, {5.7f, 2.4f}, {4.95f, 2.32f}},
+        {{4.95f, 2.86f}, {5.95f, 2.88f}, {5.95f, 2.45f}, {5.0f, 2.36f}},
     };
     for (float side : {-1.0f, 1.0f})
-        side_slab(&m, plates[shape.panel % 3], side * 0.37f, detail == DETAIL_NEAR ? 0.02f : 0, WHOLE);
+        side_slab(&m, plates[shape.panel % 3], side * 0.41f, detail == DETAIL_NEAR ? 0.02f : 0, WHOLE);
     return placed({m}, FRAME);
 }
 
