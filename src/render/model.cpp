@@ -357,6 +357,11 @@ void model_generation_advance()
     ++generation;
 }
 
+int model_generation()
+{
+    return generation;
+}
+
 void forget_models()
 {
     for (auto *list : {&cache, &variant_store})

@@ -69,6 +69,10 @@ void model_lod_set(float lod_scale, float lod_bias);
 // Starts a new model generation (a new track).
 void model_generation_advance();
 
+// The current generation: a holder of models loaded in an earlier one must
+// look them up again before drawing, as a new race may have freed them.
+int model_generation();
+
 // Deletes cached models not used in the current generation.
 void free_stale_models();
 

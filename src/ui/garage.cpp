@@ -19,6 +19,16 @@ bool same_outfit(const RiderOutfit &a, const RiderOutfit &b)
            a.head_texture == b.head_texture && a.bike_texture == b.bike_texture && a.wheel_texture == b.wheel_texture;
 }
 
+// Loads the rider's models and textures, marking them used in the current
+// generation.
+void load_look(Garage *g)
+{
+    free_rider_look(&g->look);
+    if (g->rider)
+        load_rider_look(*g->rider, gl_caps.has_fragment_shader != 0, &g->look);
+    g->generation = model_generation();
+}
+
 // Builds the rider of an outfit in the garage's own world (no track: it
 // is never stepped, only posed) and loads its looks.
 void make_rider(Garage *g, const RiderOutfit &outfit)
@@ -31,8 +41,7 @@ void make_rider(Garage *g, const RiderOutfit &outfit)
     rider_destroy(g->rider);
     g->rider = rider_create(&g->world, outfit, 0);
     g->outfit = outfit;
-    if (g->rider)
-        load_rider_look(*g->rider, gl_caps.has_fragment_shader != 0, &g->look);
+    load_look(g);
 }
 
 // A box of lit, untextured faces, camera-relative.
@@ -71,6 +80,8 @@ void garage_draw(Garage *g, const RiderOutfit &outfit, const Lighting &light, co
 {
     if (!g->rider || !same_outfit(outfit, g->outfit))
         make_rider(g, outfit);
+    else if (g->generation != model_generation())
+        load_look(g); // its models may be gone with the last race
     if (!g->rider)
         return;
     // The bike stands centred on the origin on its stand, wheels clear of

@@ -15,6 +15,7 @@ struct Garage {
     Rider *rider = nullptr;
     RiderOutfit outfit; // what the rider standing there was made from
     RiderLook look;
+    int generation = -1; // the model generation its look was loaded in
 };
 
 // A rectangle of the window in pixels, y down.
@@ -25,7 +26,8 @@ struct GarageBox {
 // Draws the outfit's bike and rider turned `turn` radians about the
 // vertical, in the box of a window of the given size, lit as the track
 // lights its riders. A new outfit is built and its looks loaded on first
-// sight; the view's matrices, viewport and depth buffer outside the box are
+// sight, and its looks again after a new race may have freed their
+// models; the view's matrices, viewport and depth buffer outside the box are
 // left as they were.
 void garage_draw(Garage *garage, const RiderOutfit &outfit, const Lighting &light, const GarageBox &box, int width,
                  int height, float turn);

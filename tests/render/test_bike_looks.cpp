@@ -19,8 +19,10 @@
 #include "render/rider_looks.h"
 #include "render/scene.h"
 #include "test_folders.h"
+#include "track/objects.h"
 #include "track/track.h"
 #include "ui/config.h"
+#include "ui/garage.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +192,37 @@ TEST_F(BikeLooks, ContactSheetOfEveryFamilyAndFourLiveries)
     std::string out = kept_pictures() + "/bikes";
     std::filesystem::create_directories(out);
     EXPECT_TRUE(write_rgb_png((out + "/contact-sheet.png").c_str(), sheet.data(), columns * CELL_W, rows * CELL_H));
+}
+
+// The garage draws the chosen bike on its stand, and again after a new
+// race freed the models it had loaded: it looks them up afresh rather than
+// drawing what is gone.
+TEST_F(BikeLooks, TheGarageShowsTheBikeAndOutlivesANewRacesModels)
+{
+    Garage garage;
+    RiderOutfit outfit;
+    outfit.bike = "crf250(2009)";
+    outfit.number = "7";
+    Lighting light;
+    auto red_pixels = [&]() {
+        glViewport(0, 0, 640, 480);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        garage_draw(&garage, outfit, light, {0, 0, 640, 480}, 640, 480, 0.5f);
+        std::vector<uint8_t> pixels(640 * 480 * 3);
+        glReadPixels(0, 0, 640, 480, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        int red = 0;
+        for (size_t k = 0; k < pixels.size(); k += 3)
+            red += pixels[k] > 150 && pixels[k + 1] < 80 && pixels[k + 2] < 80;
+        return red;
+    };
+    int before = red_pixels();
+    EXPECT_GT(before, 200); // the red plastics
+    model_generation_advance();
+    free_stale_models();
+    EXPECT_EQ(red_pixels(), before);
+    garage_free(&garage);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
 namespace
