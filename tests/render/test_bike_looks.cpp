@@ -189,6 +189,9 @@ TEST_F(BikeLooks, ContactSheetOfEveryFamilyAndFourLiveries)
         rider_destroy(slot);
         slot = nullptr;
     }
+    looks_clear();
+    sim_destroy(&sim);
+    unload_track(&track);
     std::string out = kept_pictures() + "/bikes";
     std::filesystem::create_directories(out);
     EXPECT_TRUE(write_rgb_png((out + "/contact-sheet.png").c_str(), sheet.data(), columns * CELL_W, rows * CELL_H));
