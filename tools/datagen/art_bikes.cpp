@@ -16,15 +16,6 @@
 namespace
 {
 
-// Writes a picture with its normal and specular maps beside it.
-void write_with_maps(const std::string &name, const Picture &colour, const Picture &normals, const Picture &specular)
-{
-    std::string stem = name.substr(0, name.rfind('.'));
-    write_output(name, png_bytes(colour, false));
-    write_output(stem + "_norm.png", png_bytes(normals, false));
-    write_output(stem + "_spec.png", png_bytes(specular, true));
-}
-
 // Which part of the bike atlas a pixel is in: plastic, graphic, black,
 // metal, engine, plate, seat, frame paint, radiator.
 enum Region { R_PLASTIC, R_GRAPHIC, R_BLACK, R_METAL, R_ENGINE, R_PLATE, R_SEAT, R_PAINT, R_RADIATOR };
@@ -118,7 +109,8 @@ void write_bike_texture(const std::string &name, Colour plastic, Colour accent, 
             spec.at(x, y) = bike_specular(r);
             relief[(size_t)y * 256 + x] = bike_relief(x, y);
         }
-    write_with_maps(name, p, normal_map(relief, 256, 256, 1.5f), spec);
+    write_output(name, png_bytes(p, false));
+    write_maps(name.substr(0, name.rfind('.')), relief, 256, 256, 1.5f, spec);
 }
 
 // The wheels' texture: the tread with its knobs above, the rim's anodised
@@ -145,7 +137,8 @@ void write_wheel_texture(const std::string &name, Colour rim)
             spec.at(x, y) = s;
             relief[(size_t)y * 128 + x] = h;
         }
-    write_with_maps(name, p, normal_map(relief, 128, 128, 2), spec);
+    write_output(name, png_bytes(p, false));
+    write_maps(name.substr(0, name.rfind('.')), relief, 128, 128, 2, spec);
 }
 
 struct Family {

@@ -96,8 +96,7 @@ void write_prop_maps(const std::string &base, const Picture &texture, float shin
         float s = shine * (0.5f + 0.5f * light);
         spec.pixels[k] = {s, s, s, 24.0f / 128};
     }
-    write_output(base + "_norm.png", png_bytes(normal_map(relief, texture.width, texture.height, 2), false));
-    write_output(base + "_spec.png", png_bytes(spec, true));
+    write_maps(base, relief, texture.width, texture.height, 2, spec);
 }
 
 void write_prop(const char *name, const std::vector<Mesh> &meshes, const Picture &texture, bool ppm,

@@ -235,16 +235,6 @@ std::vector<Mesh> helmet_model(int level)
     return {shell, visor, reflective_layer(shell, 0.15f)};
 }
 
-// Writes a picture with its normal and specular maps beside it.
-void write_with_maps(const std::string &name, const Picture &colour, const std::vector<float> &relief,
-                     const Picture &specular)
-{
-    std::string stem = name.substr(0, name.rfind('.'));
-    write_output(name, png_bytes(colour, false));
-    write_output(stem + "_norm.png", png_bytes(normal_map(relief, colour.width, colour.height, 1.5f), false));
-    write_output(stem + "_spec.png", png_bytes(specular, true));
-}
-
 // The riding gear: jersey with panels, sleeves with cuffs, trousers with a
 // stripe, boots with buckles, knee braces and gloves, all with the cloth's
 // weave in the normal map and only boots and braces shining.
@@ -279,7 +269,8 @@ void write_body_texture(const std::string &name, Colour jersey, Colour trousers,
             spec.at(x, y) = s;
             relief[(size_t)y * 128 + x] = h;
         }
-    write_with_maps(name, p, relief, spec);
+    write_output(name, png_bytes(p, false));
+    write_maps(name.substr(0, name.rfind('.')), relief, 128, 128, 1.5f, spec);
 }
 
 // The helmet: shell colours with a stripe over the top (rows 0..95) and the
@@ -302,7 +293,8 @@ void write_helmet_texture(const std::string &name, Colour shell, Colour accent)
             }
             p.at(x, y) = shade(c, 0.95f + 0.05f * hash01(x, y, 402));
         }
-    write_with_maps(name, p, relief, spec);
+    write_output(name, png_bytes(p, false));
+    write_maps(name.substr(0, name.rfind('.')), relief, 128, 128, 1.5f, spec);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include "files/gzip.h"
+#include "picture.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,4 +25,11 @@ void write_output(const std::string &name, const std::string &bytes)
 void write_output_gz(const std::string &name, const std::string &bytes)
 {
     write_output(name + ".gz", gzip_compress(bytes));
+}
+
+void write_maps(const std::string &stem, const std::vector<float> &relief, int width, int height, float strength,
+                const Picture &specular)
+{
+    write_output(stem + "_norm.png", png_bytes(normal_map(relief, width, height, strength), false));
+    write_output(stem + "_spec.png", png_bytes(specular, true));
 }
