@@ -17,6 +17,7 @@
 #include "net/client.h"
 #include "physics/rider.h"
 #include "physics/world.h"
+#include "platform/audio_device.h"
 #include "platform/clock.h"
 #include "platform/close_request.h"
 #include "platform/datagram.h"
@@ -40,6 +41,7 @@
 #include "render/texture_gl.h"
 #include "robots/robot.h"
 #include "sound/audio_out.h"
+#include "sound/effect_sounds.h"
 #include "sound/engine_sounds.h"
 #include "sound/sound_output.h"
 #include "track/track.h"
@@ -69,12 +71,13 @@ struct Game {
     Window *window;
     MenuContext menus; // what the menus act on, with the pointer axes and menu keys
     bool quit;
-    Track track;         // the loaded track
-    Sim sim;             // the race being run on it
-    SeriesList series;   // the points series and the event entered for the standings
-    NetClient net;       // the connection to a race server
-    EngineSounds sounds; // the riders' engine voices
-    Garage garage;       // the chosen bike and gear on their stand in the menus
+    Track track;          // the loaded track
+    Sim sim;              // the race being run on it
+    SeriesList series;    // the points series and the event entered for the standings
+    NetClient net;        // the connection to a race server
+    EngineSounds sounds;  // the riders' engine voices
+    EffectSounds effects; // the race's other sounds and the menus' clicks
+    Garage garage;        // the chosen bike and gear on their stand in the menus
 };
 
 Game game;
@@ -103,6 +106,8 @@ int start_up(int argc, char **argv)
         if (m->bits == listed[0].bits)
             modes.push_back(std::to_string(m->width) + "x" + std::to_string(m->height));
     config_set_video_modes(&config, modes);
+    if (game.settings.sound)
+        config_set_sound_devices(&config, audio_device_names());
     apply_stability(&config, (int)config.stability.value);
     config_build_skin_lists(&config);
     config_read(&config);
@@ -276,6 +281,7 @@ void shut_down()
     unload_track(&game.track);
     close_bindings();
     engine_sounds_free(&game.sounds);
+    effect_sounds_free(&game.effects);
     audio_stop();
     gl_window_destroy(game.window);
     game.window = nullptr;
@@ -304,7 +310,7 @@ int game_main(int argc, char **argv)
 
     if (!open_window())
         return 1;
-    audio_start(game.settings.record_audio, game.settings.sound, game.window);
+    audio_start(game.settings.record_audio, game.settings.sound, game.window, config_sound_device(game.config));
     bool drawable = wait_until_drawable();
     if (drawable) {
         set_up_gl();
@@ -328,6 +334,7 @@ int game_main(int argc, char **argv)
         m.learning = game.settings.learning;
         m.roost_frequency = &game.settings.roost_frequency;
         m.sounds = &game.sounds;
+        m.effects = &game.effects;
         m.garage = &game.garage;
         LoopParts parts;
         parts.window = game.window;
@@ -339,6 +346,7 @@ int game_main(int argc, char **argv)
         parts.tracks = &game.tracks;
         parts.menus = &m;
         parts.sounds = &game.sounds;
+        parts.effects = &game.effects;
         main_loop_run(parts);
     }
     shut_down();

@@ -23,7 +23,9 @@
 #include "render/terrain_render.h"
 #include "robots/pilot.h"
 #include "sound/audio_out.h"
+#include "sound/effect_sounds.h"
 #include "sound/engine_sounds.h"
+#include "sound/sound_output.h"
 #include "track/track.h"
 #include "track/track_list.h"
 #include "ui/config.h"
@@ -76,6 +78,7 @@ void loop_begin(LoopState *state, const LoopParts &p)
     state->track = p.sim->track;
     state->editor_allowed = p.settings->editor;
     state->render_stats.shown = p.settings->draw_render_stats != 0;
+    state->sound_device = config_sound_device(*p.config); // what the output opened with
     if (MenuContext *m = p.menus) {
         menus_init(&state->menus, *m, p.client->server.empty());
         state->menus.keys = m->keys;
@@ -135,21 +138,36 @@ void follow_pointer(LoopState *s)
     menus.cursor_x = x, menus.cursor_y = y;
 }
 
-// The engine voices heard from the view's camera: silent while paused, in
-// the editor or with nothing to watch; with the menus open, silent over
-// the player's own (stopped) race and quieter over anyone else's; the
-// Volume setting.
-void sounds_frame(const LoopState &s, const LoopParts &p)
+// The race heard from the view's camera: silent while paused, in the
+// editor or with nothing to watch; with the menus open, silent over the
+// player's own (stopped) race and quieter over anyone else's. The master
+// volume and each kind's own; the menus' clicks at the menus' volume. A
+// device chosen in the menus is taken up here.
+void sounds_frame(LoopState *s, const LoopParts &p)
 {
     const Sim &sim = *p.sim;
+    const Config &c = *p.config;
     SceneCamera camera;
-    bool heard = view_scene_camera(sim, s.view, s.cameras, camera_settings(*p.config, *p.settings), &camera);
-    float factor = heard && !s.paused && s.view != EDITOR_VIEW ? 1.0f : 0.0f;
-    if (s.menus.page != PAGE_CLOSED)
+    bool heard = view_scene_camera(sim, s->view, s->cameras, camera_settings(c, *p.settings), &camera);
+    float factor = heard && !s->paused && s->view != EDITOR_VIEW ? 1.0f : 0.0f;
+    if (s->menus.page != PAGE_CLOSED)
         factor *= own_watched(sim.race) ? 0.0f : 0.25f;
     float right[3] = {camera.orientation[0], camera.orientation[3], camera.orientation[6]};
+    float master = (float)c.volume.value * 0.1f;
     engine_sounds_frame(p.sounds, sim, heard ? camera.position : nullptr, right,
-                        factor * (float)p.config->volume.value * 0.1f, clock_seconds());
+                        factor * master * (float)c.engine_volume.value * 0.1f, clock_seconds());
+    if (p.effects) {
+        EffectVolumes volumes;
+        volumes.effects = factor * master * (float)c.effects_volume.value * 0.1f;
+        volumes.ambience = factor * master * (float)c.ambience_volume.value * 0.1f;
+        volumes.menus = master * (float)c.menu_volume.value * 0.1f;
+        effect_sounds_frame(p.effects, sim, heard ? camera.position : nullptr, right, s->view == RIDER_VIEW, volumes);
+    }
+    std::string device = config_sound_device(c);
+    if (device != s->sound_device) {
+        s->sound_device = device;
+        sound_choose_device(device);
+    }
 }
 
 // The picture over the 3-D view: the HUD, the status lines, the pause and
@@ -313,6 +331,8 @@ void loop_step(LoopState *s, const LoopParts &p)
     if (!tick)
         return;
     sim_tick(sim);
+    if (p.effects)
+        effect_sounds_tick(p.effects, *sim);
     audio_after_tick();
     const RiderSlot &own_slot = race.slots[race.watched_slot];
     if (own_slot.rider && own_slot.kind == KIND_LOCAL && p.window) {
@@ -562,7 +582,7 @@ void main_loop_run(const LoopParts &p)
         fix_view(&state, *p.sim);
         follow_pointer(&state);
         terrain_update();
-        sounds_frame(state, p);
+        sounds_frame(&state, p);
         if (!draw_frame(&state, p))
             break;
         double now = pace_frame(&state, p);

@@ -14,6 +14,7 @@
 #include <functional>
 
 struct Config;
+struct EffectSounds;
 struct EngineSounds;
 struct GameSettings;
 struct NetClient;
@@ -46,7 +47,8 @@ struct LoopState {
     Editor editor;                       // open while the editor view has been used on this track
     Track *track = nullptr;              // the loaded track (the editor's)
     int pad_generation = -1;             // the devices last seen (bindings opened for them)
-    RumbleWatch rumble;                  // what the player's rider last felt
+    RideWatch rumble;                    // what the player's rider last felt
+    std::string sound_device;            // the output device last asked for (empty: the default)
     LoopState() { menus.page = PAGE_CLOSED; }
 };
 
@@ -61,6 +63,7 @@ struct LoopParts {
     const TrackList *tracks = nullptr;
     MenuContext *menus = nullptr; // null: no menus
     EngineSounds *sounds = nullptr;
+    EffectSounds *effects = nullptr;
 };
 
 // The game time a frame covers for a real elapsed time: exactly 1/f with a

@@ -24,7 +24,7 @@ void pads_follow(Window *w, Config *c, int *generation)
         input_set_dead_zone(w, p.device.c_str(), (float)p.dead_zone.value / 100);
 }
 
-Rumble rumble_for_tick(RumbleWatch *watch, const Rider &r, float strength)
+Rumble rumble_for_tick(RideWatch *watch, const Rider &r, float strength)
 {
     Rumble shake;
     float scale = std::clamp(strength / 100, 0.0f, 1.0f);
@@ -35,25 +35,16 @@ Rumble rumble_for_tick(RumbleWatch *watch, const Rider &r, float strength)
         shake.high = std::max(shake.high, high * scale);
         shake.milliseconds = std::max(shake.milliseconds, ms);
     };
-    bool touching = r.front_contact.depth > 0 || r.rear_contact.depth > 0;
-    float vy = (float)dBodyGetLinearVel(r.bodies[FRAME])[1];
-    if (!touching) {
-        ++watch->airborne_ticks;
-        watch->fall_speed = std::max(0.0f, -vy);
-    } else {
-        // A landing after a quarter second in the air, felt by how fast it
-        // came down: a hop is a tap, a 30 ft/s drop a thump.
-        if (watch->airborne_ticks >= 32 && watch->fall_speed > 8) {
-            float impact = std::clamp(watch->fall_speed / 40, 0.2f, 1.0f);
-            add(impact, impact * 0.5f, 120 + (int)(impact * 180));
-        }
-        watch->airborne_ticks = 0;
+    RideEvents e = ride_watch_tick(watch, r);
+    // A landing after a quarter second in the air, felt by how fast it came
+    // down: a hop is a tap, a 30 ft/s drop a thump.
+    if (e.landed_after >= 32 && e.fall_speed > 8) {
+        float impact = std::clamp(e.fall_speed / 40, 0.2f, 1.0f);
+        add(impact, impact * 0.5f, 120 + (int)(impact * 180));
     }
-    if (r.crash_timer > 0 && watch->crash_timer <= 0)
+    if (e.crashed)
         add(1, 1, 600);
-    watch->crash_timer = r.crash_timer;
-    if (r.last_rider_contact_tick != watch->rider_contact_tick && r.last_rider_contact_tick >= 0)
+    if (e.touched)
         add(0.4f, 0.8f, 200);
-    watch->rider_contact_tick = r.last_rider_contact_tick;
     return shake;
 }

@@ -3,6 +3,7 @@
 // pad, and the rumble of the player's own rider.
 #pragma once
 
+#include "physics/ride_events.h"
 #include "platform/pads.h"
 #include "ui/bindings.h"
 
@@ -22,14 +23,6 @@ struct Rumble {
     int milliseconds = 0;    // 0: none
 };
 
-// What the player's rider felt since the last tick.
-struct RumbleWatch {
-    int airborne_ticks = 0;
-    float fall_speed = 0; // ft/s downward just before touching down
-    int crash_timer = 0;
-    int rider_contact_tick = -1;
-};
-
 // The shake for one tick of the player's rider: a landing by its impact, a
 // crash, a touch of another rider; scaled by the strength 0..100.
-Rumble rumble_for_tick(RumbleWatch *watch, const Rider &rider, float strength);
+Rumble rumble_for_tick(RideWatch *watch, const Rider &rider, float strength);

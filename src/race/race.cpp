@@ -381,6 +381,23 @@ int race_leader_laps(const Sim &sim)
     return order.count ? laps_completed(sim_track(sim).objects.gates, order.entries[0].gates) : 0;
 }
 
+std::vector<bool> race_marked_checkpoints(const Sim &sim)
+{
+    const TrackObjects &objects = sim_track(sim).objects;
+    std::vector<bool> marked(objects.gates.checkpoints.size(), false);
+    for (const RiderSlot &slot : sim.race.slots) {
+        if (!slot.rider || slot.rider->crash_timer == 0)
+            continue;
+        int entry = gate_sequence(objects.gates, slot.next_gate);
+        if (entry < 0)
+            continue;
+        int checkpoint = entry >= UNTIMED_GATE ? entry - UNTIMED_GATE : entry;
+        if (checkpoint < (int)marked.size())
+            marked[(size_t)checkpoint] = true;
+    }
+    return marked;
+}
+
 uint64_t sim_state_hash(const Sim &sim)
 {
     // FNV-1a over the exact bytes of every value: any difference shows.

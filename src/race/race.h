@@ -210,6 +210,10 @@ uint64_t sim_state_hash(const Sim &sim);
 // The laps the leader of the race order has completed.
 int race_leader_laps(const Sim &sim);
 
+// For each checkpoint of the track, whether a rider who is down has it as
+// the next one (where the course flaggers warn).
+std::vector<bool> race_marked_checkpoints(const Sim &sim);
+
 // The orientation a starting-gate piece is drawn and collides with: its
 // statue's own turned about its x axis by the raise (1 up, 0 down).
 void gate_piece_orientation(const float base[9], float raise, float out[9]);

@@ -57,7 +57,6 @@ void update_track_flaggers(const Sim &sim)
 {
     const RaceState &race = sim.race;
     const Track &track = sim_track(sim);
-    const TrackObjects &objects = track.objects;
     FlaggerView view;
     view.seconds = (float)race.tick / TICKS_PER_SECOND;
     view.start_seconds = (float)race.start_tick / TICKS_PER_SECOND;
@@ -65,17 +64,7 @@ void update_track_flaggers(const Sim &sim)
     view.race_laps = race.race_laps;
     view.half_lap = race.half_race_lap;
     view.tick = race.tick;
-    view.marked.assign(objects.gates.checkpoints.size(), false);
-    for (const RiderSlot &slot : race.slots) {
-        if (!slot.rider || slot.rider->crash_timer == 0)
-            continue;
-        int entry = gate_sequence(objects.gates, slot.next_gate);
-        if (entry < 0)
-            continue;
-        int checkpoint = entry >= UNTIMED_GATE ? entry - UNTIMED_GATE : entry;
-        if (checkpoint < (int)view.marked.size())
-            view.marked[(size_t)checkpoint] = true;
-    }
+    view.marked = race_marked_checkpoints(sim);
     update_flaggers(track, view, &shown.billboards);
 }
 

@@ -17,7 +17,7 @@ FILE *capture = nullptr; // open from audio_start to audio_stop
 
 } // namespace
 
-void audio_start(const std::string &capture_file, bool sound, void *window)
+void audio_start(const std::string &capture_file, bool sound, void *window, const std::string &device)
 {
     if (!capture_file.empty()) {
         capture = fopen(capture_file.c_str(), "wb");
@@ -29,7 +29,7 @@ void audio_start(const std::string &capture_file, bool sound, void *window)
         }
         return;
     }
-    if (sound && !sound_open(window))
+    if (sound && !sound_open(window, device))
         zeph_log("No sound\n");
 }
 

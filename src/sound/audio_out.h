@@ -6,10 +6,11 @@
 #include <string>
 
 // Opens the output: with a capture file named, the readback driver writing
-// into it; else, when sound is on, the default device. Without a device the
+// into it; else, when sound is on, the device named (empty: the system's
+// default). Without a device the
 // game is silent (a log line says why). Never fails the start. The output
 // and the capture file stay open until audio_stop.
-void audio_start(const std::string &capture_file, bool sound, void *window);
+void audio_start(const std::string &capture_file, bool sound, void *window, const std::string &device = "");
 
 // After a simulation step: with capture on, appends the step's block of
 // sound (16-bit stereo, 690 sample frames at 88320 a second) to the file.

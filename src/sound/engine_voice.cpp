@@ -156,8 +156,8 @@ std::string pipe_file_for(const std::string &stem, bool two_stroke)
 void voice_create(EngineVoice *v, const Rider &rider, const std::string &stem)
 {
     const Shapes &s = shapes();
-    std::vector<uint8_t> silence(VOICE_RING, 128);
-    v->buffer = sound_buffer_create(VOICE_RING, silence.data(), 0);
+    // Samples at the voice's own rate; the playback rate says so.
+    v->buffer = sound_buffer_create(VOICE_RING, nullptr, 0);
     if (v->buffer) {
         sound_buffer_set_loop(v->buffer, 1);
         sound_buffer_set_volume(v->buffer, 0);
@@ -252,13 +252,12 @@ void voice_update(const Rider &rider, EngineVoice *v, const Listener &listener, 
     if (n > 0) {
         n = std::min(n, 8820);
         voice_synthesise(v, n, engine_rpm(&rider), rider.throttle, engine_torque(&rider));
-        thread_local std::vector<uint8_t> bytes;
-        bytes.resize((size_t)n);
-        for (int k = 0; k < n; ++k) {
-            float s = v->ring[wrap(v->write_pos - n + k)];
-            bytes[(size_t)k] = (uint8_t)std::clamp((int)std::lround(s * 127 + 127), 0, 255);
-        }
-        sound_buffer_write(v->buffer, n, bytes.data(), wrap(v->write_pos - n));
+        // The pipe's signal, clipped to full scale as an exhaust note is.
+        thread_local std::vector<float> samples;
+        samples.resize((size_t)n);
+        for (int k = 0; k < n; ++k)
+            samples[(size_t)k] = std::clamp(v->ring[wrap(v->write_pos - n + k)], -1.0f, 1.0f);
+        sound_buffer_write(v->buffer, n, samples.data(), wrap(v->write_pos - n));
     }
     const dReal *p = dBodyGetPosition(rider.bodies[FRAME]), *vel = dBodyGetLinearVel(rider.bodies[FRAME]);
     float position[3] = {(float)p[0], (float)p[1], (float)p[2]},

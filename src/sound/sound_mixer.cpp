@@ -1,93 +1,93 @@
-// The software mixer: level table, channel lists and fragment mixing.
+// The software mixer: channels, fragment mixing with gain ramps and linear
+// resampling, and the limiter.
 #include "sound/sound_mixer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
 {
 
-const int fraction_bits = 31;
+const int fraction_bits = 32;
 
-// For levels 0 .. 31 and every sample byte, its signed contribution: the
-// byte's distance from silence (byte 0 counting as -127) less one, scaled
-// by level / 32, with the byte's sign.
-struct LevelTable {
-    int16_t value[32][256];
-    LevelTable()
-    {
-        for (int level = 0; level < 32; ++level)
-            for (int b = 0; b < 256; ++b) {
-                int s = b == 0 ? -127 : b - 128;
-                int magnitude = s == 0 || level == 0 ? 0 : (std::abs(s) - 1) * level / 32;
-                value[level][b] = (int16_t)(s < 0 ? -magnitude : magnitude);
-            }
-    }
-};
-
-const LevelTable &levels()
+void set_gains(SoundBuffer *b)
 {
-    static const LevelTable table; // built on first use
-    return table;
+    mixer_side_gains(b->mixer->stereo, b->volume, b->pan, b->gain);
 }
 
-void unlist(SoundBuffer *b)
+void add_channel(SoundBuffer *b)
 {
-    for (int side = 0; side < 2; ++side) {
-        std::vector<SoundBuffer *> &list = b->mixer->lists[side][b->level[side]];
-        list.erase(std::remove(list.begin(), list.end(), b), list.end());
-    }
+    std::vector<SoundBuffer *> &c = b->mixer->channels;
+    if (std::find(c.begin(), c.end(), b) == c.end())
+        c.push_back(b);
 }
 
-void enlist(SoundBuffer *b)
+void remove_channel(SoundBuffer *b)
 {
-    for (int side = 0; side < 2; ++side)
-        b->mixer->lists[side][b->level[side]].push_back(b);
+    std::vector<SoundBuffer *> &c = b->mixer->channels;
+    c.erase(std::remove(c.begin(), c.end(), b), c.end());
 }
 
-// The levels of each side from the volume and pan (the pan all the way
-// left on a mono device), moving a playing channel to its new lists.
-void set_levels(SoundBuffer *b)
+// Steps a channel through one fragment from its position, adding its
+// samples to the two sides with gains ramping from `from` to `to` (a side
+// whose gains are both 0 is not added); returns whether a non-looping
+// channel reached its end.
+bool run(SoundBuffer *b, int frames, int rate, const float from[2], const float to[2], float *left, float *right)
 {
-    if (b->playing)
-        unlist(b);
-    int pan = b->mixer->stereo ? b->pan : -32768;
-    b->level[0] = std::clamp((int)(((int64_t)(32767 - pan) * b->volume) >> 26), 0, 31);
-    b->level[1] = std::clamp((int)(((int64_t)b->volume * (pan + 32768)) >> 26), 0, 31);
-    if (b->playing)
-        enlist(b);
-}
-
-// Steps a channel through one fragment from `position`, adding its samples
-// at `level` to the accumulator when `audible`; returns the end position
-// and whether a non-looping channel reached its end.
-uint64_t run(const SoundBuffer &b, uint64_t position, int frames, int rate, int level, int *accumulator, bool audible,
-             bool *ended)
-{
-    const std::vector<uint8_t> &samples = *b.samples;
-    uint64_t length = (uint64_t)samples.size() << fraction_bits;
-    uint64_t step = ((uint64_t)std::max(b.rate, 0) << fraction_bits) / (uint64_t)rate;
-    const int16_t *table = levels().value[level];
-    for (int i = 0; i < frames; ++i) {
+    const std::vector<float> &s = *b->samples;
+    size_t n = s.size();
+    uint64_t length = (uint64_t)n << fraction_bits;
+    uint64_t step = ((uint64_t)std::max(b->rate, 0) << fraction_bits) / (uint64_t)rate;
+    uint64_t position = b->position;
+    bool audible = from[0] != 0 || to[0] != 0 || from[1] != 0 || to[1] != 0;
+    if (!audible) {
+        // Only the position moves on.
+        if (n == 0)
+            return true;
+        position += step * (uint64_t)frames;
         if (position >= length) {
-            if (!b.loop || length == 0) {
-                *ended = true;
-                break;
-            }
+            if (!b->loop)
+                return true;
             position %= length;
         }
-        if (audible)
-            accumulator[i] += table[samples[(size_t)(position >> fraction_bits)]];
+        b->position = position;
+        return false;
+    }
+    float g0 = from[0], g1 = from[1];
+    float d0 = (to[0] - from[0]) / (float)frames, d1 = (to[1] - from[1]) / (float)frames;
+    const float scale = 1.0f / 4294967296.0f;
+    for (int i = 0; i < frames; ++i) {
+        if (position >= length) {
+            if (!b->loop || n == 0)
+                return true;
+            position %= length;
+        }
+        size_t k = (size_t)(position >> fraction_bits);
+        float t = (float)(uint32_t)position * scale;
+        float a = s[k], next = k + 1 < n ? s[k + 1] : b->loop ? s[0] : a;
+        float v = a + (next - a) * t;
+        g0 += d0, g1 += d1;
+        left[i] += v * g0;
+        right[i] += v * g1;
         position += step;
     }
-    return position;
+    b->position = position;
+    return false;
 }
 
 } // namespace
 
-int mixer_level_value(int level, uint8_t sample)
+void mixer_side_gains(bool stereo, int volume, int pan, float gain[2])
 {
-    return levels().value[std::clamp(level, 0, 31)][sample];
+    float v = (float)std::clamp(volume, 0, 32767) / 32767;
+    if (!stereo) {
+        gain[0] = v, gain[1] = 0;
+        return;
+    }
+    float angle = (float)(std::clamp(pan, -32768, 32767) + 32768) / 65535 * 1.5707964f;
+    gain[0] = v * std::cos(angle);
+    gain[1] = v * std::sin(angle);
 }
 
 void mixer_init(Mixer *m, int rate, int fragment, int budget, bool stereo)
@@ -96,33 +96,36 @@ void mixer_init(Mixer *m, int rate, int fragment, int budget, bool stereo)
     m->fragment = std::max(fragment, 1);
     m->budget = std::max(budget, 0);
     m->stereo = stereo;
-    for (auto &side : m->lists)
-        for (auto &list : side)
-            list.clear();
-    for (auto &a : m->accumulators)
-        a.assign((size_t)m->fragment, 0);
+    m->envelope = 0;
+    m->channels.clear();
+    for (auto &side : m->mix)
+        side.assign((size_t)m->fragment, 0.0f);
 }
 
-SoundBuffer *mixer_buffer_create(Mixer *m, int length, const uint8_t *data, int rate)
+SoundBuffer *mixer_buffer_create(Mixer *m, int length, const float *data, int rate)
 {
     SoundBuffer *b = new SoundBuffer;
     b->mixer = m;
     length = std::max(length, 0);
-    std::vector<uint8_t> samples;
-    if (rate > 0 && rate != m->rate && data) {
-        // Resampled to the output rate, nearest sample.
+    std::vector<float> samples;
+    if (rate > 0 && rate != m->rate && data && length > 0) {
+        // Resampled to the output rate by linear interpolation.
         int64_t n = (int64_t)length * m->rate / rate;
         samples.resize((size_t)n);
-        for (int64_t i = 0; i < n; ++i)
-            samples[(size_t)i] = data[std::min<int64_t>(i * rate / m->rate, length - 1)];
+        for (int64_t i = 0; i < n; ++i) {
+            double at = (double)i * rate / m->rate;
+            int64_t k = std::min<int64_t>((int64_t)at, length - 1);
+            float next = data[std::min<int64_t>(k + 1, length - 1)];
+            samples[(size_t)i] = data[k] + (next - data[k]) * (float)(at - (double)k);
+        }
     } else {
-        samples.assign((size_t)length, 128);
+        samples.assign((size_t)length, 0.0f);
         if (data)
-            std::memcpy(samples.data(), data, (size_t)length);
+            std::memcpy(samples.data(), data, (size_t)length * sizeof(float));
     }
-    b->samples = std::make_shared<std::vector<uint8_t>>(std::move(samples));
+    b->samples = std::make_shared<std::vector<float>>(std::move(samples));
     b->rate = m->rate;
-    set_levels(b);
+    set_gains(b);
     return b;
 }
 
@@ -132,7 +135,7 @@ SoundBuffer *mixer_buffer_duplicate(const SoundBuffer *from)
     b->mixer = from->mixer;
     b->samples = from->samples;
     b->rate = from->mixer->rate;
-    set_levels(b);
+    set_gains(b);
     return b;
 }
 
@@ -141,25 +144,33 @@ void mixer_buffer_free(SoundBuffer *b)
     if (!b)
         return;
     mixer_buffer_stop(b);
+    if (b->fading) {
+        // Heard once more on its way to silence; the mixer deletes it.
+        b->freed = true;
+        return;
+    }
+    remove_channel(b);
     delete b;
 }
 
 void mixer_buffer_play(SoundBuffer *b)
 {
-    if (!b->playing) {
-        b->playing = true;
-        enlist(b);
-    }
+    b->playing = true;
+    b->fading = false;
     b->restart = true;
     b->ended = false;
+    add_channel(b);
 }
 
 void mixer_buffer_stop(SoundBuffer *b)
 {
-    if (b->playing)
-        unlist(b);
+    if (b->playing && (b->heard[0] != 0 || b->heard[1] != 0)) {
+        b->fading = true; // keeps its position for the ramp down
+    } else if (!b->fading) {
+        remove_channel(b);
+        b->position = 0;
+    }
     b->playing = false;
-    b->position = 0;
 }
 
 void mixer_buffer_set_rate(SoundBuffer *b, int rate)
@@ -170,13 +181,13 @@ void mixer_buffer_set_rate(SoundBuffer *b, int rate)
 void mixer_buffer_set_volume(SoundBuffer *b, int volume)
 {
     b->volume = std::clamp(volume, 0, 32767);
-    set_levels(b);
+    set_gains(b);
 }
 
 void mixer_buffer_set_pan(SoundBuffer *b, int pan)
 {
     b->pan = b->mixer->stereo ? std::clamp(pan, -32768, 32767) : -32768;
-    set_levels(b);
+    set_gains(b);
 }
 
 void mixer_buffer_set_loop(SoundBuffer *b, bool loop)
@@ -189,93 +200,98 @@ int mixer_buffer_position(const SoundBuffer *b)
     return b->playing ? (int)(b->position >> fraction_bits) : 0;
 }
 
-void mixer_buffer_write(SoundBuffer *b, int length, const uint8_t *data, int position)
+void mixer_buffer_write(SoundBuffer *b, int length, const float *data, int position)
 {
-    std::vector<uint8_t> &samples = *b->samples;
+    std::vector<float> &samples = *b->samples;
     int size = (int)samples.size();
     if (size == 0 || length <= 0 || !data)
         return;
     if (length > size) {
-        // Only the last buffer-length bytes land.
+        // Only the last buffer-length samples land.
         position += length - size;
         data += length - size;
         length = size;
     }
     position = ((position % size) + size) % size;
     int first = std::min(length, size - position);
-    std::memcpy(&samples[(size_t)position], data, (size_t)first);
-    std::memcpy(&samples[0], data + first, (size_t)(length - first));
+    std::memcpy(&samples[(size_t)position], data, (size_t)first * sizeof(float));
+    std::memcpy(&samples[0], data + first, (size_t)(length - first) * sizeof(float));
 }
 
 void mixer_mix(Mixer *m)
 {
-    for (auto &a : m->accumulators)
-        std::fill(a.begin(), a.end(), 0);
-    // Every playing channel starts the fragment where it stood (or at its
-    // first sample when restarted); its left entry carries it on, its right
-    // entry reads the same samples.
-    std::vector<SoundBuffer *> playing;
-    for (auto &list : m->lists[0])
-        playing.insert(playing.end(), list.begin(), list.end());
-    for (SoundBuffer *b : playing)
+    int frames = m->fragment;
+    float *left = m->mix[0].data(), *right = m->mix[1].data();
+    std::fill(left, left + frames, 0.0f);
+    std::fill(right, right + frames, 0.0f);
+    // The budget: only the loudest side entries of the playing channels are
+    // heard; the others ramp to silence and move on unheard.
+    struct Entry {
+        float gain;
+        SoundBuffer *b;
+        int side;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(m->channels.size() * 2);
+    for (SoundBuffer *b : m->channels) {
         if (b->restart) {
             b->position = 0;
             b->restart = false;
         }
-    std::vector<uint64_t> start(playing.size()), end(playing.size());
-    std::vector<char> ended(playing.size(), 0);
-    auto index_of = [&](SoundBuffer *b) {
-        return (size_t)(std::find(playing.begin(), playing.end(), b) - playing.begin());
-    };
-    for (size_t i = 0; i < playing.size(); ++i)
-        start[i] = end[i] = playing[i]->position;
-    int budget = m->budget;
-    for (int level = 31; level >= 0; --level) {
-        const std::vector<SoundBuffer *> &left = m->lists[0][level], &right = m->lists[1][level];
-        size_t n = std::max(left.size(), right.size());
-        for (size_t e = 0; e < 2 * n; ++e) {
-            int side = (int)(e & 1);
-            const std::vector<SoundBuffer *> &list = side ? right : left;
-            if (e / 2 >= list.size())
-                continue;
-            SoundBuffer *b = list[e / 2];
-            size_t i = index_of(b);
-            if (i >= playing.size())
-                continue;
-            bool audible = level >= 1 && budget > 0;
-            if (audible)
-                --budget;
-            bool reached_end = false;
-            uint64_t after =
-                run(*b, start[i], m->fragment, m->rate, level, m->accumulators[side].data(), audible, &reached_end);
-            if (side == 0) {
-                end[i] = after;
-                ended[i] = reached_end;
-            }
+        for (int side = 0; side < 2; ++side)
+            if (b->playing && b->gain[side] > 0)
+                entries.push_back({b->gain[side], b, side});
+    }
+    if ((int)entries.size() > m->budget) {
+        std::nth_element(entries.begin(), entries.begin() + m->budget, entries.end(),
+                         [](const Entry &a, const Entry &b) { return a.gain > b.gain; });
+        entries.resize((size_t)m->budget);
+    }
+    std::vector<SoundBuffer *> done;
+    for (SoundBuffer *b : m->channels) {
+        float to[2] = {0, 0};
+        for (const Entry &e : entries)
+            if (e.b == b)
+                to[e.side] = e.gain;
+        bool ended = run(b, frames, m->rate, b->heard, to, left, right);
+        b->heard[0] = to[0], b->heard[1] = to[1];
+        if (ended || b->fading) {
+            if (ended && b->playing)
+                b->ended = true;
+            done.push_back(b);
         }
     }
-    for (size_t i = 0; i < playing.size(); ++i) {
-        SoundBuffer *b = playing[i];
-        b->position = end[i];
-        if (ended[i]) {
-            unlist(b);
-            b->playing = false;
-            b->ended = true;
-            b->position = 0;
-        }
+    for (SoundBuffer *b : done) {
+        remove_channel(b);
+        b->playing = false;
+        b->fading = false;
+        b->position = 0;
+        b->heard[0] = b->heard[1] = 0;
+        if (b->freed)
+            delete b;
+    }
+    // The limiter: the sum scaled for headroom, then held under the ceiling
+    // by a peak follower that lets go over a fifth of a second.
+    float release = std::exp(-1.0f / (0.2f * (float)m->rate));
+    for (int i = 0; i < frames; ++i) {
+        float l = left[i] * m->headroom, r = right[i] * m->headroom;
+        float peak = std::max(std::fabs(l), std::fabs(r));
+        m->envelope = std::max(peak, m->envelope * release);
+        float g = m->envelope > m->limit ? m->limit / m->envelope : 1.0f;
+        left[i] = l * g, right[i] = r * g;
     }
 }
 
-void mixer_output8(const Mixer &m, uint8_t *out)
+void mixer_output_float(const Mixer &m, float *out)
 {
     for (int i = 0; i < m.fragment; ++i)
         for (int side = 0; side < (m.stereo ? 2 : 1); ++side)
-            *out++ = (uint8_t)(std::clamp(m.accumulators[side][(size_t)i], -127, 126) + 128);
+            *out++ = m.mix[side][(size_t)i];
 }
 
 void mixer_output16(const Mixer &m, int16_t *out)
 {
     for (int i = 0; i < m.fragment; ++i)
         for (int side = 0; side < 2; ++side)
-            *out++ = (int16_t)(std::clamp(m.accumulators[side][(size_t)i], -126, 126) * 256);
+            *out++ = (int16_t)std::lround(std::clamp(m.mix[side][(size_t)i], -1.0f, 1.0f) * 32767.0f);
 }

@@ -1,6 +1,9 @@
 // The software mixer behind the wave-out and readback drivers: channels
-// (one per sound buffer) in lists by their level on each side, mixed a
-// fragment at a time through a level table into integer accumulators.
+// (one per sound buffer) of float samples, resampled by linear
+// interpolation, mixed a fragment at a time in floating point. Each side of
+// a channel ramps to its new gain over a fragment, so starts, stops and
+// volume changes never click; the sum passes through a peak limiter so that
+// many loud channels never go beyond full scale.
 #pragma once
 
 #include <cstdint>
@@ -10,34 +13,43 @@
 
 struct Mixer;
 
-// A sound buffer of the mixer: its samples (shared by duplicates) and its
-// channel state. Positions are in samples with a 31-bit fraction.
+// A sound buffer of the mixer: its samples (-1 .. 1, shared by duplicates)
+// and its channel state. Positions are in samples with a 32-bit fraction.
 struct SoundBuffer {
     Mixer *mixer = nullptr;
-    std::shared_ptr<std::vector<uint8_t>> samples;
+    std::shared_ptr<std::vector<float>> samples;
     uint64_t position = 0;
     int rate = 0, volume = 32767, pan = 0;
-    int level[2] = {}; // left, right: 0 .. 31
+    float gain[2] = {};  // left, right: what volume and pan ask for
+    float heard[2] = {}; // the gains the last fragment ended at
     bool loop = false, playing = false, restart = false, ended = false;
+    bool fading = false; // stopped or freed: heard once more, ramping to silence
+    bool freed = false;  // freed while fading: deleted after its last fragment
 };
 
 struct Mixer {
-    int rate = 22050;                        // output sample frames a second
-    int fragment = 344;                      // sample frames a fragment
-    int budget = 16;                         // side entries heard at once
-    bool stereo = true;                      // false: everything on the left side
-    std::vector<SoundBuffer *> lists[2][32]; // playing channels by side and level
-    std::vector<int> accumulators[2];
-    std::mutex mutex; // the audio mutex: every buffer operation and each fragment's mixing
+    int rate = 48000;                    // output sample frames a second
+    int fragment = 750;                  // sample frames a fragment
+    int budget = 128;                    // side entries heard at once
+    bool stereo = true;                  // false: everything on the left side
+    float headroom = 0.7f;               // the sum's scale before the limiter
+    float limit = 0.9f;                  // the limiter's ceiling (full scale is 1)
+    float envelope = 0;                  // the limiter's peak follower
+    std::vector<SoundBuffer *> channels; // playing and fading
+    std::vector<float> mix[2];           // the last fragment, limited
+    std::mutex mutex;                    // the audio mutex: every buffer operation and each fragment's mixing
 };
 
-// The signed contribution of a sample byte at a level (0 .. 31).
-int mixer_level_value(int level, uint8_t sample);
+// The gains of each side for a volume (0 .. 32767) and pan (-32768 left ..
+// 32767 right): equal power, sqrt(1/2) each in the middle; a mono mixer
+// puts everything on the left.
+void mixer_side_gains(bool stereo, int volume, int pan, float gain[2]);
 
 void mixer_init(Mixer *mixer, int rate, int fragment, int budget, bool stereo);
 
-// Buffer operations; the caller holds the mixer's mutex.
-SoundBuffer *mixer_buffer_create(Mixer *mixer, int length, const uint8_t *data, int rate);
+// Buffer operations; the caller holds the mixer's mutex. Data given at a
+// source rate is resampled to the mixer's rate.
+SoundBuffer *mixer_buffer_create(Mixer *mixer, int length, const float *data, int rate);
 SoundBuffer *mixer_buffer_duplicate(const SoundBuffer *buffer);
 void mixer_buffer_free(SoundBuffer *buffer);
 void mixer_buffer_play(SoundBuffer *buffer);
@@ -47,12 +59,12 @@ void mixer_buffer_set_volume(SoundBuffer *buffer, int volume);
 void mixer_buffer_set_pan(SoundBuffer *buffer, int pan);
 void mixer_buffer_set_loop(SoundBuffer *buffer, bool loop);
 int mixer_buffer_position(const SoundBuffer *buffer);
-void mixer_buffer_write(SoundBuffer *buffer, int length, const uint8_t *data, int position);
+void mixer_buffer_write(SoundBuffer *buffer, int length, const float *data, int position);
 
-// Mixes one fragment into the accumulators (the caller holds the mutex).
+// Mixes one fragment into `mix` (the caller holds the mutex).
 void mixer_mix(Mixer *mixer);
 
-// The accumulators as unsigned 8-bit samples (L R interleaved when stereo),
-// and as 16-bit stereo.
-void mixer_output8(const Mixer &mixer, uint8_t *out);
+// The last fragment as float samples (L R interleaved when stereo), and as
+// 16-bit stereo.
+void mixer_output_float(const Mixer &mixer, float *out);
 void mixer_output16(const Mixer &mixer, int16_t *out);

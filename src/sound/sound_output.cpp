@@ -1,7 +1,7 @@
 // The audio drivers and the current one: the wave-out driver (the software
 // mixer on an audio thread, queueing fragments to the platform's audio
-// device) and
-// the readback driver (the mixer run on request).
+// device and following the device) and the readback driver (the mixer run
+// on request).
 #include "sound/sound_output.h"
 
 #include "platform/audio_device.h"
@@ -21,7 +21,12 @@ struct SoundDevice {
     std::thread thread;
     std::atomic<bool> stop{false};
     int mix_ahead = 8; // fragments
-    std::vector<uint8_t> block;
+    std::vector<float> block;
+    // The device asked for (empty: the default), set by the game's thread.
+    std::mutex choice_mutex;
+    std::string chosen;
+    bool choice_changed = false;
+    std::string playing; // what plays now, for the menus
     // Readback: the 16-bit stereo output of the last read.
     std::vector<int16_t> output;
 };
@@ -35,7 +40,7 @@ SoundDevice *device = nullptr;
 int readback_rate = 0, readback_fragment = 0;
 
 // Buffer operations shared by both drivers: the mixer under its mutex.
-SoundBuffer *buffer_create(SoundDevice *d, int length, const uint8_t *data, int rate)
+SoundBuffer *buffer_create(SoundDevice *d, int length, const float *data, int rate)
 {
     std::lock_guard<std::mutex> lock(d->mixer.mutex);
     return mixer_buffer_create(&d->mixer, length, data, rate);
@@ -104,7 +109,7 @@ int buffer_position(SoundBuffer *b)
     return mixer_buffer_position(b);
 }
 
-int buffer_write(SoundBuffer *b, int length, const uint8_t *data, int position)
+int buffer_write(SoundBuffer *b, int length, const float *data, int position)
 {
     return locked(b, [=](SoundBuffer *x) { mixer_buffer_write(x, length, data, position); });
 }
@@ -119,60 +124,140 @@ int update(SoundDevice *)
     return 1;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Opens the device for the mixer (the chosen one, or the default when it is
+// absent); null when none opens.
+AudioDevice *open_output(SoundDevice *d, const std::string &chosen)
+{
+    std::string name = chosen;
+    if (!name.empty()) {
+        std::vector<std::string> present = audio_device_names();
+        if (std::find(present.begin(), present.end(), name) == present.end())
+            name.clear();
+    }
+    AudioDevice *output = audio_device_open(name, d->mixer.rate, std::max(d->mixer.fragment, 64));
+    if (!output && !name.empty())
+        output = audio_device_open("", d->mixer.rate, std::max(d->mixer.fragment, 64));
+    std::lock_guard<std::mutex> lock(d->choice_mutex);
+    d->playing = output ? (audio_device_name(output).empty() ? "default" : audio_device_name(output)) : "";
+    return output;
+}
+
+// Follows the device: the one chosen when it changes or comes back, the
+// default within half a second of the device going away.
+void follow_device(SoundDevice *d, Clock::time_point now, Clock::time_point *next_look)
+{
+    std::string chosen;
+    bool changed;
+    {
+        std::lock_guard<std::mutex> lock(d->choice_mutex);
+        chosen = d->chosen;
+        changed = d->choice_changed;
+        d->choice_changed = false;
+    }
+    if (d->output_device && audio_device_lost(d->output_device)) {
+        const std::string &name = audio_device_name(d->output_device);
+        zeph_log("Audio device lost: %s\n", name.empty() ? "default" : name.c_str());
+        audio_device_close(d->output_device);
+        d->output_device = nullptr;
+        // Reopened at once, unless it was opened within the last half
+        // second (a device that keeps failing is tried twice a second).
+    }
+    bool look = now >= *next_look;
+    bool elsewhere = d->output_device && audio_device_name(d->output_device) != chosen;
+    if (changed || (look && (!d->output_device || elsewhere))) {
+        *next_look = now + std::chrono::milliseconds(500);
+        if (d->output_device && !changed) {
+            // Playing on the default while the chosen device is away: back
+            // to it only once it is present again.
+            std::vector<std::string> present = audio_device_names();
+            if (std::find(present.begin(), present.end(), chosen) == present.end())
+                return;
+        }
+        audio_device_close(d->output_device);
+        d->output_device = open_output(d, chosen);
+        if (d->output_device)
+            zeph_log("Audio device: %s\n", d->playing.c_str());
+    }
+}
+
 // The audio thread: mixes a fragment under the audio mutex, queues it to
-// the device, and keeps at most the mix-ahead queued.
+// the device, and keeps at most the mix-ahead queued; without a device it
+// goes on mixing at the pace of the clock, so the sound goes on where it
+// should when a device is back.
 void audio_thread(SoundDevice *d)
 {
     zeph_log("Audio thread begin\n");
-    size_t bytes = d->block.size();
+    size_t count_per_block = d->block.size();
+    auto fragment_time = std::chrono::microseconds((int64_t)d->mixer.fragment * 1000000 / d->mixer.rate);
+    Clock::time_point next_look = Clock::now() + std::chrono::seconds(1), paced = Clock::now();
     int count = 0;
     while (!d->stop) {
+        follow_device(d, Clock::now(), &next_look);
         {
             std::lock_guard<std::mutex> lock(d->mixer.mutex);
             mixer_mix(&d->mixer);
-            mixer_output8(d->mixer, d->block.data());
+            mixer_output_float(d->mixer, d->block.data());
         }
-        if (!audio_device_queue(d->output_device, d->block.data(), bytes))
-            zeph_log("Audio thread: Write error\n");
         ++count;
-        auto waiting = std::chrono::steady_clock::now();
+        if (!d->output_device) {
+            paced = std::max(paced + fragment_time, Clock::now() - std::chrono::milliseconds(200));
+            std::this_thread::sleep_until(paced);
+            continue;
+        }
+        if (!audio_device_queue(d->output_device, d->block.data(), count_per_block))
+            zeph_log("Audio thread: Write error\n");
+        auto waiting = Clock::now();
         bool timed_out = false;
-        while (!d->stop && audio_device_queued(d->output_device) >= d->mix_ahead * bytes) {
+        while (!d->stop && audio_device_queued(d->output_device) >= (size_t)d->mix_ahead * count_per_block &&
+               !audio_device_lost(d->output_device)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
-            if (!timed_out && std::chrono::steady_clock::now() - waiting > std::chrono::seconds(1)) {
+            if (!timed_out && Clock::now() - waiting > std::chrono::seconds(1)) {
                 // The device does not take its samples: start it afresh.
                 audio_device_clear(d->output_device);
                 zeph_log("Audio thread: Timeout on fragment %d\n", count);
                 timed_out = true;
             }
         }
+        paced = Clock::now();
     }
     zeph_log("Audio thread end\n");
 }
 
-SoundDevice *waveout_open(void *)
+SoundDevice *waveout_open(void *argument)
 {
     zeph_log("Opening waveOut audio...\n");
-    int rate = std::clamp(option_int("sound-rate", 22050), 4000, 192000);
-    int channels = std::clamp(option_int("sound-channels", 16), 0, 1024);
+    const std::string chosen = argument ? *(const std::string *)argument : std::string();
+    int rate = std::clamp(option_int("sound-rate", audio_device_rate(chosen)), 4000, 192000);
+    int channels = std::clamp(option_int("sound-channels", 128), 0, 1024);
     int ahead = std::clamp(option_int("sound-mixahead", 125) * 64 / 1000, 1, 32);
     zeph_log("Waveout rate: %d\n", rate);
     zeph_log("Waveout channels: %d\n", channels);
     zeph_log("Waveout mixahead: %d\n", ahead * 1000 / 64);
-    bool stereo = true;
-    AudioDevice *output = audio_device_open(rate, std::max(rate / 64, 64), &stereo);
-    if (!output) {
+    SoundDevice *d = new SoundDevice;
+    d->chosen = chosen;
+    mixer_init(&d->mixer, rate, rate / 64, channels, true);
+    d->output_device = open_output(d, chosen);
+    if (!d->output_device) {
         zeph_log("Can't open waveOut\n");
+        delete d;
         return nullptr;
     }
-    SoundDevice *d = new SoundDevice;
-    d->output_device = output;
     d->mix_ahead = ahead;
-    mixer_init(&d->mixer, rate, rate / 64, channels, stereo);
-    d->block.assign((size_t)d->mixer.fragment * (stereo ? 2 : 1), 128);
+    d->block.assign((size_t)d->mixer.fragment * 2, 0.0f);
     d->thread = std::thread(audio_thread, d);
-    zeph_log("Audio opened!\n");
+    zeph_log("Audio opened! (%s, %d Hz, float stereo)\n", d->playing.c_str(), rate);
     return d;
+}
+
+// Frees the channels still fading out when the device closes.
+void free_fading(Mixer *m)
+{
+    for (SoundBuffer *b : m->channels)
+        if (b->freed)
+            delete b;
+    m->channels.clear();
 }
 
 void waveout_close(SoundDevice *d)
@@ -186,6 +271,7 @@ void waveout_close(SoundDevice *d)
     if (d->thread.joinable())
         d->thread.join();
     audio_device_close(d->output_device);
+    free_fading(&d->mixer);
     delete d;
 }
 
@@ -198,7 +284,7 @@ SoundDevice *readback_open(void *)
 {
     zeph_log("Opening readback audio...\n");
     SoundDevice *d = new SoundDevice;
-    mixer_init(&d->mixer, readback_rate, readback_fragment, std::clamp(option_int("sound-channels", 16), 0, 1024),
+    mixer_init(&d->mixer, readback_rate, readback_fragment, std::clamp(option_int("sound-channels", 128), 0, 1024),
                true);
     d->output.assign((size_t)d->mixer.fragment * 2, 0);
     zeph_log("Audio opened!\n");
@@ -208,6 +294,7 @@ SoundDevice *readback_open(void *)
 void readback_close(SoundDevice *d)
 {
     zeph_log("Closing audio\n");
+    free_fading(&d->mixer);
     delete d;
 }
 
@@ -243,7 +330,7 @@ bool install(const SoundDriver *driver, void *argument)
 
 } // namespace
 
-bool sound_open(void *window)
+bool sound_open(void *, const std::string &chosen)
 {
     if (current) {
         zeph_log("Audio already open\n");
@@ -251,7 +338,7 @@ bool sound_open(void *window)
     }
     // The DirectSound driver of the design has no counterpart here: the
     // "dsnd" option has nothing to open.
-    if (option_flag("waveout", 1) && install(&waveout_driver, window))
+    if (option_flag("waveout", 1) && install(&waveout_driver, (void *)&chosen))
         return true;
     return false;
 }
@@ -295,12 +382,35 @@ const int16_t *sound_read()
     return current ? current->read(device) : nullptr;
 }
 
+void sound_choose_device(const std::string &name)
+{
+    if (current != &waveout_driver)
+        return;
+    std::lock_guard<std::mutex> lock(device->choice_mutex);
+    if (device->chosen != name)
+        device->choice_changed = true;
+    device->chosen = name;
+}
+
+std::string sound_playing_device()
+{
+    if (current != &waveout_driver)
+        return "";
+    std::lock_guard<std::mutex> lock(device->choice_mutex);
+    return device->playing;
+}
+
+int sound_rate()
+{
+    return current ? device->mixer.rate : 0;
+}
+
 int sound_fragment_frames()
 {
     return current == &readback_driver ? device->mixer.fragment : 0;
 }
 
-SoundBuffer *sound_buffer_create(int length, const uint8_t *data, int rate)
+SoundBuffer *sound_buffer_create(int length, const float *data, int rate)
 {
     return current ? current->buffer_create(device, length, data, rate) : nullptr;
 }
@@ -351,7 +461,15 @@ int sound_buffer_position(SoundBuffer *b)
     return current ? current->buffer_position(b) : 0;
 }
 
-int sound_buffer_write(SoundBuffer *b, int length, const uint8_t *data, int position)
+int sound_buffer_write(SoundBuffer *b, int length, const float *data, int position)
 {
     return current ? current->buffer_write(b, length, data, position) : 0;
+}
+
+bool sound_buffer_playing(SoundBuffer *b)
+{
+    if (!current || !b)
+        return false;
+    std::lock_guard<std::mutex> lock(b->mixer->mutex);
+    return b->playing;
 }

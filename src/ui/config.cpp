@@ -8,6 +8,7 @@
 #include "ui/bike_names.h"
 #include "ui/lists.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -191,6 +192,11 @@ std::vector<ConfigKey> config_keys(Config *c)
         item(pad_key.replace(pad_key.size() - 4, 4, "_pad"), &c->pad_bindings[i]);
     }
     item("rumble", &c->rumble);
+    item("engine_volume", &c->engine_volume);
+    item("effects_volume", &c->effects_volume);
+    item("ambience_volume", &c->ambience_volume);
+    item("menu_volume", &c->menu_volume);
+    item("sound_device", &c->sound_device);
     for (PadSetting &p : c->pads)
         item(dead_zone_prefix + p.device, &p.dead_zone);
     return keys;
@@ -248,6 +254,10 @@ void read_item(Config *c, const ConfigKey &k, const char *value)
                     value = l[1];
             choice_select(item, value);
             config_rebuild_bike_skins(c);
+        } else if (item == &c->sound_device && !choice_select(item, value) && *value) {
+            // A device that is away now stays chosen for when it is back.
+            item->names.push_back(value);
+            item->index = (int)item->names.size() - 1;
         } else {
             choice_select(item, value);
         }
@@ -417,7 +427,12 @@ void config_defaults(Config *c)
     slider(&c->fov, "Field Of View", 110, 10, 170, 1);
     slider(&c->first_person_height, "1st Person Height", 0, 0, 1, 0.03125);
     slider(&c->first_person_angle, "1st Person Angle", 0, 0, 40, 1);
-    slider(&c->volume, "Volume", 10, 0, 10, 1);
+    slider(&c->volume, "Master Volume", 10, 0, 10, 1);
+    slider(&c->engine_volume, "Engine Volume", 10, 0, 10, 1);
+    slider(&c->effects_volume, "Effects Volume", 10, 0, 10, 1);
+    slider(&c->ambience_volume, "Ambience Volume", 8, 0, 10, 1);
+    slider(&c->menu_volume, "Menu Volume", 6, 0, 10, 1);
+    config_set_sound_devices(c, {});
     choice(&c->playback_mode, "Playback Mode", {"Playback Only", "Race Against"}, 0);
     c->billboard_optimize_lookahead = 8;
 
@@ -495,6 +510,23 @@ void config_set_video_modes(Config *c, const std::vector<std::string> &display_m
     choice(&c->video_mode, "Video Mode", names, 0);
     if (!current.empty())
         choice_select(&c->video_mode, current.c_str());
+}
+
+void config_set_sound_devices(Config *c, const std::vector<std::string> &devices)
+{
+    std::string current = c->sound_device.names.empty() ? "" : config_sound_device(*c);
+    std::vector<std::string> names = {"System Default"};
+    names.insert(names.end(), devices.begin(), devices.end());
+    if (!current.empty() && std::find(names.begin(), names.end(), current) == names.end())
+        names.push_back(current);
+    choice(&c->sound_device, "Sound Device", names, 0);
+    if (!current.empty())
+        choice_select(&c->sound_device, current.c_str());
+}
+
+std::string config_sound_device(const Config &c)
+{
+    return c.sound_device.index <= 0 ? "" : choice_name(c.sound_device);
 }
 
 static void set_skin_choice(MenuItem *item, const char *prefix)

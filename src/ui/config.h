@@ -96,6 +96,10 @@ struct Config {
     MenuItem use_fbo, use_shader, roost_density, lens_flare, hide_rider, rigid_camera;
     MenuItem model_detail, model_texture_detail, fov, first_person_height, first_person_angle;
     MenuItem volume, playback_mode;
+    // Sound by kind beside the master volume, and the output device
+    // ("System Default" first, then the devices seen, and a device chosen
+    // before that is away now).
+    MenuItem engine_volume, effects_volume, ambience_volume, menu_volume, sound_device;
     int billboard_optimize_lookahead;
 
     MenuItem bindings[BINDINGS];     // keyboard and mouse
@@ -113,6 +117,12 @@ inline MenuItem *binding_set(Config *config, int set)
 // A device's own settings, by its control-name device part; added when new
 // (null when the list is full).
 PadSetting *pad_setting(Config *config, const std::string &device);
+
+// Offers the output devices present (the chosen one kept even when away).
+void config_set_sound_devices(Config *config, const std::vector<std::string> &devices);
+
+// The chosen output device's name; empty for the system's default.
+std::string config_sound_device(const Config &config);
 
 // The server host name offered before the player enters one.
 extern const char default_server_name[];

@@ -12,6 +12,7 @@
 #include "race/race.h"
 #include "race/series.h"
 #include "render/text.h"
+#include "sound/effect_sounds.h"
 #include "track/track_list.h"
 #include "ui/chat.h"
 #include "ui/lists.h"
@@ -280,6 +281,12 @@ void menu_key(Menus *m, MenuContext *ctx, int code)
     if (m->rows.empty())
         return;
     m->selected = std::clamp(m->selected, 0, (int)m->rows.size() - 1);
+    if (ctx->effects) {
+        if (code == m->keys.enter || code == m->keys.keypad_enter)
+            effect_sounds_menu(ctx->effects, FX_CHOOSE);
+        else if (code == m->keys.up || code == m->keys.down || code == m->keys.left || code == m->keys.right)
+            effect_sounds_menu(ctx->effects, FX_CLICK);
+    }
     if (code == m->keys.down)
         move_selection(m, *ctx, 1);
     else if (code == m->keys.up)

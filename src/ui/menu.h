@@ -13,6 +13,7 @@
 
 struct AxisHandle;
 struct DemoList;
+struct EffectSounds;
 struct EngineSounds;
 struct NetClient;
 struct SeriesList;
@@ -89,8 +90,9 @@ struct MenuContext {
     ViewCameras *cameras = nullptr;      // the free camera is aimed by the console's "camangle"
     RenderStats *render_stats = nullptr; // "renderstats" shows them and starts their maxima afresh
     double *min_frame_time = nullptr, *max_frame_time = nullptr;
-    EngineSounds *sounds = nullptr; // the console's "pipe" re-tunes a voice
-    Garage *garage = nullptr;       // the chosen bike and gear shown beside Bike Setup
+    EngineSounds *sounds = nullptr;  // the console's "pipe" re-tunes a voice
+    EffectSounds *effects = nullptr; // the menus' clicks
+    Garage *garage = nullptr;        // the chosen bike and gear shown beside Bike Setup
 };
 
 struct Menus {

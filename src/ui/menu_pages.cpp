@@ -247,8 +247,12 @@ void graphics_page(std::vector<MenuRow> *rows, Config *c)
     left.item(&c->use_shader).width = 14.5f;
     right.y += row_pitch + group_gap;
     for (MenuItem *s : {&c->model_detail, &c->model_texture_detail, &c->roost_density, &c->lens_flare, &c->hide_rider,
-                        &c->rigid_camera, &c->fov, &c->first_person_height, &c->first_person_angle, &c->volume})
+                        &c->rigid_camera, &c->fov, &c->first_person_height, &c->first_person_angle})
         right.item(s);
+    left.gap();
+    for (MenuItem *s :
+         {&c->volume, &c->engine_volume, &c->effects_volume, &c->ambience_volume, &c->menu_volume, &c->sound_device})
+        left.item(s);
 }
 
 void multiplayer_page(std::vector<MenuRow> *rows, MenuContext *ctx)

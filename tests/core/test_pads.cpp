@@ -332,7 +332,7 @@ TEST_F(Pads, ALandingShakesThePad)
         sim_create(&sim, &track);
         Rider *rider = sim_put_rider(&sim, 0, "kx125");
         rider_place_at(rider, 100, 12, 100, 0);
-        RumbleWatch watch;
+        RideWatch watch;
         Rumble strongest;
         rumbles = 0;
         for (int tick = 0; tick < 3 * 128; ++tick) {

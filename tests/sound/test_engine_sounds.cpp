@@ -53,6 +53,7 @@ TEST(EngineSounds, VoicesFollowTheSlotsAndAreHeardFromTheListener)
     }
     for (int frame = 0; frame < 3; ++frame)
         engine_sounds_frame(&sounds, sim, near, right, 1, now += 0.1);
+    sound_read(); // fading out
     EXPECT_LT(loudest(sound_read()), 64);
     // A slot emptied loses its voice; only a voiced slot can be re-tuned.
     rider_destroy(sim.race.slots[3].rider);

@@ -1,6 +1,7 @@
-// Audio output: the mixer's level table and channel levels, mixing through
-// the readback driver (rates, ends and loops, the channel budget, writes,
-// duplicates), and the wave-out driver on SDL's disk driver.
+// Audio output: the mixer's side gains, mixing through the readback driver
+// (gains and rates, ends and loops, ramps, the channel budget, the limiter,
+// writes, duplicates), and the wave-out driver on SDL's disk driver, also
+// when its device goes away.
 #include "sound/sound_mixer.h"
 #include "sound/sound_output.h"
 #include "test_folders.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -17,39 +19,29 @@
 namespace
 {
 
-TEST(SoundMixer, LevelTableScalesTheDistanceFromSilence)
+TEST(SoundMixer, SideGainsFollowVolumeAndPanWithEqualPower)
 {
     const struct {
-        int level;
-        int byte, value;
-    } cases[] = {{31, 255, 122}, {31, 0, -122}, {31, 1, -122}, {31, 128, 0}, {31, 129, 0},
-                 {16, 192, 31},  {16, 64, -31}, {0, 255, 0},   {1, 255, 3}};
-    for (const auto &c : cases)
-        EXPECT_EQ(mixer_level_value(c.level, (uint8_t)c.byte), c.value) << c.level << " " << c.byte;
+        bool stereo;
+        int volume, pan;
+        float left, right;
+    } cases[] = {{true, 32767, 0, 0.7071f, 0.7071f}, {true, 32767, -32768, 1, 0},
+                 {true, 32767, 32767, 0, 1},         {true, 0, 0, 0, 0},
+                 {true, 99999, 0, 0.7071f, 0.7071f}, {true, 16384, 0, 0.3536f, 0.3536f},
+                 {false, 32767, 32767, 1, 0}};
+    for (const auto &c : cases) {
+        float gain[2];
+        mixer_side_gains(c.stereo, c.volume, c.pan, gain);
+        EXPECT_NEAR(gain[0], c.left, 1e-3) << c.volume << " " << c.pan;
+        EXPECT_NEAR(gain[1], c.right, 1e-3) << c.volume << " " << c.pan;
+    }
 }
 
-TEST(SoundMixer, VolumeAndPanGiveEachSideItsLevel)
+// One side's full-scale output for a sample value at a side gain.
+int expected(float value, float gain)
 {
-    Mixer stereo, mono;
-    mixer_init(&stereo, 22050, 344, 16, true);
-    mixer_init(&mono, 22050, 344, 16, false);
-    const struct {
-        int volume, pan, left, right;
-    } cases[] = {{32767, 0, 15, 15}, {32767, -32768, 31, 0}, {32767, 32767, 0, 31},
-                 {0, 0, 0, 0},       {99999, 0, 15, 15},     {16384, 0, 7, 8}};
-    for (const auto &c : cases) {
-        SoundBuffer *b = mixer_buffer_create(&stereo, 10, nullptr, 0);
-        mixer_buffer_set_pan(b, c.pan);
-        mixer_buffer_set_volume(b, c.volume);
-        EXPECT_EQ(b->level[0], c.left) << c.volume << " " << c.pan;
-        EXPECT_EQ(b->level[1], c.right) << c.volume << " " << c.pan;
-        mixer_buffer_free(b);
-    }
-    SoundBuffer *b = mixer_buffer_create(&mono, 10, nullptr, 0);
-    mixer_buffer_set_pan(b, 32767);
-    EXPECT_EQ(b->level[0], 31) << "a mono device has everything on one side";
-    EXPECT_EQ(b->level[1], 0);
-    mixer_buffer_free(b);
+    Mixer defaults;
+    return (int)std::lround(value * gain * defaults.headroom * 32767);
 }
 
 class Readback : public ::testing::Test
@@ -57,96 +49,162 @@ class Readback : public ::testing::Test
   protected:
     void SetUp() override { ASSERT_TRUE(sound_open_readback(22050, 100)); }
     void TearDown() override { sound_close(); }
-    SoundBuffer *constant(int length, uint8_t value, int rate = 0)
+    SoundBuffer *constant(int length, float value, int rate = 0)
     {
-        std::vector<uint8_t> data((size_t)length, value);
+        std::vector<float> data((size_t)length, value);
         return sound_buffer_create(length, data.data(), rate);
     }
 };
 
-TEST_F(Readback, MixesPlayingBuffersAtTheirLevelsAndRates)
+TEST_F(Readback, MixesPlayingBuffersAtTheirGainsAndRates)
 {
-    SoundBuffer *b = constant(1000, 192); // 64 above silence
+    SoundBuffer *b = constant(1000, 0.5f);
     const int16_t *out = sound_read();
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out[0], 0) << "nothing plays yet";
     sound_buffer_play(b);
+    out = sound_read(); // ramping up from silence
+    EXPECT_LT(std::abs(out[0]), expected(0.5f, 0.7071f) / 50);
+    EXPECT_NEAR(out[198], expected(0.5f, 0.7071f), 2);
     out = sound_read();
-    EXPECT_EQ(out[0], 63 * 15 / 32 * 256); // both sides at level 15 in the middle
-    EXPECT_EQ(out[1], 63 * 15 / 32 * 256);
+    EXPECT_NEAR(out[0], expected(0.5f, 0.7071f), 1) << "both sides equal in the middle";
+    EXPECT_NEAR(out[1], out[0], 1);
     EXPECT_EQ(out[199], out[1]);
-    EXPECT_EQ(sound_buffer_position(b), 100);
+    EXPECT_EQ(sound_buffer_position(b), 200);
     sound_buffer_set_rate(b, 11025); // half speed: half as far a fragment
     sound_read();
-    EXPECT_EQ(sound_buffer_position(b), 150);
+    EXPECT_EQ(sound_buffer_position(b), 250);
     EXPECT_FALSE(sound_open_readback(22050, 100)) << "one driver at a time";
     sound_buffer_free(b);
 }
 
 TEST_F(Readback, BuffersStopAtTheirEndUnlessLooped)
 {
-    SoundBuffer *once = constant(150, 192), *looped = constant(150, 192);
+    SoundBuffer *once = constant(150, 0.5f), *looped = constant(150, 0.5f);
     sound_buffer_set_loop(looped, 1);
     sound_buffer_play(once);
     sound_buffer_play(looped);
     sound_read();
     sound_read();
     EXPECT_EQ(sound_buffer_position(once), 0) << "ended";
+    EXPECT_FALSE(sound_buffer_playing(once));
     EXPECT_EQ(sound_buffer_position(looped), 50) << "wrapped";
+    EXPECT_TRUE(sound_buffer_playing(looped));
     const int16_t *out = sound_read();
-    EXPECT_EQ(out[0], 63 * 15 / 32 * 256) << "only the looped one sounds";
+    EXPECT_NEAR(out[0], expected(0.5f, 0.7071f), 1) << "only the looped one sounds";
     sound_buffer_play(once); // from its start again
+    sound_read();
     out = sound_read();
-    EXPECT_EQ(out[0], 2 * (63 * 15 / 32) * 256);
+    EXPECT_NEAR(out[0], 2 * expected(0.5f, 0.7071f), 2);
     sound_buffer_free(once);
     sound_buffer_free(looped);
 }
 
-TEST_F(Readback, OnlyTheLoudestSideEntriesAreHeard)
+TEST_F(Readback, StartsStopsAndChangesRampWithoutClicks)
 {
-    // Twenty voices of 8 above silence in the middle: 40 side entries at
-    // level 15; walking the two sides together, the first 8 of each side
-    // are heard.
+    SoundBuffer *b = constant(1000, 1.0f);
+    sound_buffer_set_loop(b, 1);
+    sound_buffer_play(b);
+    // No step between two samples larger than the ramp's: the full level
+    // over a fragment of 100.
+    int full = expected(1.0f, 0.7071f), previous = 0, biggest = 0;
+    auto follow = [&](const int16_t *out) {
+        for (int i = 0; i < 100; ++i) {
+            biggest = std::max(biggest, std::abs(out[2 * i] - previous));
+            previous = out[2 * i];
+        }
+    };
+    follow(sound_read());
+    sound_buffer_set_volume(b, 0);
+    follow(sound_read());
+    sound_buffer_set_volume(b, 32767);
+    follow(sound_read());
+    sound_buffer_stop(b);
+    follow(sound_read());
+    EXPECT_EQ(previous, 0) << "stopped: down to silence";
+    follow(sound_read());
+    EXPECT_LE(biggest, full / 100 + 2);
+    EXPECT_EQ(sound_buffer_position(b), 0);
+    // Freed while fading: heard once more, then gone.
+    sound_buffer_play(b);
+    follow(sound_read());
+    sound_buffer_free(b);
+    follow(sound_read());
+    EXPECT_EQ(previous, 0);
+    EXPECT_LE(biggest, full / 100 + 2);
+}
+
+TEST(SoundMixer, OnlyTheLoudestSideEntriesAreHeard)
+{
+    // A budget of four side entries: four loud voices on the left are
+    // heard, a fifth, quieter one is not (it still moves on).
+    Mixer m;
+    mixer_init(&m, 22050, 100, 4, true);
+    std::vector<float> data(1000, 0.1f);
     std::vector<SoundBuffer *> voices;
-    for (int k = 0; k < 20; ++k) {
-        voices.push_back(constant(1000, 136));
+    for (int k = 0; k < 5; ++k) {
+        SoundBuffer *b = mixer_buffer_create(&m, 1000, data.data(), 0);
+        mixer_buffer_set_pan(b, -32768);
+        mixer_buffer_set_volume(b, k < 4 ? 32767 : 20000);
+        mixer_buffer_play(b);
+        voices.push_back(b);
+    }
+    mixer_mix(&m);
+    mixer_mix(&m);
+    EXPECT_NEAR(m.mix[0][0], 4 * 0.1f * m.headroom, 1e-4);
+    EXPECT_EQ(m.mix[1][0], 0);
+    EXPECT_EQ(mixer_buffer_position(voices[4]), 200);
+    for (SoundBuffer *b : voices)
+        mixer_buffer_free(b);
+}
+
+TEST_F(Readback, FortyLoudVoicesNeverGoBeyondFullScale)
+{
+    std::vector<float> square(400);
+    for (size_t i = 0; i < square.size(); ++i)
+        square[i] = (i / 20) % 2 ? 1.0f : -1.0f;
+    std::vector<SoundBuffer *> voices;
+    for (int k = 0; k < 40; ++k) {
+        voices.push_back(sound_buffer_create((int)square.size(), square.data(), 0));
+        sound_buffer_set_loop(voices.back(), 1);
         sound_buffer_play(voices.back());
     }
-    SoundBuffer *silent = constant(1000, 255);
-    sound_buffer_set_volume(silent, 0); // level 0: advances, never heard, no budget
-    sound_buffer_play(silent);
-    const int16_t *out = sound_read();
-    EXPECT_EQ(out[0], 8 * (7 * 15 / 32) * 256);
-    EXPECT_EQ(out[1], 8 * (7 * 15 / 32) * 256);
-    EXPECT_EQ(sound_buffer_position(silent), 100);
+    int loudest = 0;
+    for (int f = 0; f < 50; ++f) {
+        const int16_t *out = sound_read();
+        for (int i = 0; i < 200; ++i)
+            loudest = std::max(loudest, std::abs((int)out[i]));
+    }
+    EXPECT_LE(loudest, (int)(0.9f * 32767) + 1) << "held under the ceiling";
+    EXPECT_GT(loudest, (int)(0.8f * 32767)) << "and still loud";
     for (SoundBuffer *v : voices)
         sound_buffer_free(v);
-    sound_buffer_free(silent);
 }
 
 TEST_F(Readback, WritesWrapAndDuplicatesShareTheirSamples)
 {
-    SoundBuffer *b = constant(32768, 128);
-    std::vector<uint8_t> data(40000);
+    SoundBuffer *b = constant(32768, 0);
+    std::vector<float> data(40000);
     for (size_t i = 0; i < data.size(); ++i)
-        data[i] = (uint8_t)(i * 7);
+        data[i] = (float)(i % 255) / 255;
     sound_buffer_write(b, 40000, data.data(), 0);
-    // Only the last 32768 bytes land, from where the first of them would.
-    const std::vector<uint8_t> &s = *b->samples;
+    // Only the last 32768 samples land, from where the first of them would.
+    const std::vector<float> &s = *b->samples;
     EXPECT_EQ(s[40000 - 32768], data[40000 - 32768]);
     EXPECT_EQ(s[32767], data[32767]);
     EXPECT_EQ(s[0], data[32768]);
-    uint8_t tail[4] = {1, 2, 3, 4};
+    float tail[4] = {0.1f, 0.2f, 0.3f, 0.4f};
     sound_buffer_write(b, 4, tail, 32766); // wraps at the end
-    EXPECT_EQ(s[32767], 2);
-    EXPECT_EQ(s[0], 3);
+    EXPECT_EQ(s[32767], 0.2f);
+    EXPECT_EQ(s[0], 0.3f);
     SoundBuffer *copy = sound_buffer_duplicate(b);
     EXPECT_EQ(copy->samples, b->samples);
     sound_buffer_free(b);
-    EXPECT_EQ((*copy->samples)[1], 4) << "the samples live on with the copy";
+    EXPECT_EQ((*copy->samples)[1], 0.4f) << "the samples live on with the copy";
     sound_buffer_free(copy);
-    SoundBuffer *half = constant(100, 200, 11025); // resampled to the device's rate
+    SoundBuffer *half = constant(100, 0.5f, 11025); // resampled to the device's rate
     EXPECT_EQ(half->samples->size(), 200u);
+    EXPECT_FLOAT_EQ((*half->samples)[101], 0.5f);
     sound_buffer_free(half);
 }
 
@@ -158,37 +216,88 @@ TEST(Sound, WithoutADriverEverythingIsSilent)
     EXPECT_EQ(sound_buffer_play(nullptr), 0);
     EXPECT_EQ(sound_read(), nullptr);
     EXPECT_EQ(sound_update(), 0);
+    EXPECT_FALSE(sound_buffer_playing(nullptr));
+    EXPECT_EQ(sound_playing_device(), "");
 }
 
-// The wave-out driver through SDL's disk driver: what the audio thread
-// mixes reaches the device.
-TEST(Sound, WaveOutPlaysThroughTheAudioDevice)
+// A looping square wave through the wave-out driver.
+SoundBuffer *play_tone()
 {
-    TempDir dir;
-    std::string file = dir.path + "/audio.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    if (!sound_open(nullptr)) {
-        unsetenv("SDL_AUDIODRIVER");
-        GTEST_SKIP() << "SDL has no disk audio driver here";
-    }
-    std::vector<uint8_t> tone(2205);
+    std::vector<float> tone(2205);
     for (size_t i = 0; i < tone.size(); ++i)
-        tone[i] = (i / 25) % 2 ? 228 : 28;
+        tone[i] = (i / 25) % 2 ? 0.8f : -0.8f;
     SoundBuffer *b = sound_buffer_create((int)tone.size(), tone.data(), 0);
     sound_buffer_set_loop(b, 1);
     sound_buffer_play(b);
+    return b;
+}
+
+// Float samples of a file SDL's disk driver wrote well away from silence.
+int loud_samples(const std::string &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int loud = 0;
+    for (size_t i = 0; i + 4 <= written.size(); i += 4) {
+        float v;
+        memcpy(&v, &written[i], 4);
+        loud += std::fabs(v) > 0.15f && std::fabs(v) <= 1;
+    }
+    return loud;
+}
+
+class DiskAudio : public ::testing::Test
+{
+  protected:
+    void SetUp() override { setenv("SDL_AUDIODRIVER", "disk", 1); }
+    void TearDown() override
+    {
+        sound_close();
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
+    }
+    TempDir dir;
+};
+
+// What the audio thread mixes reaches the device, in float at the rate
+// asked for.
+TEST_F(DiskAudio, WaveOutPlaysThroughTheAudioDevice)
+{
+    std::string file = dir.path + "/audio.raw";
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    if (!sound_open(nullptr))
+        GTEST_SKIP() << "SDL has no disk audio driver here";
+    EXPECT_EQ(sound_playing_device(), "default");
+    EXPECT_GE(sound_rate(), 8000);
+    SoundBuffer *b = play_tone();
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_GT(sound_buffer_position(b), 0);
     sound_buffer_free(b);
     sound_close();
-    unsetenv("SDL_AUDIODRIVER");
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    int loud = 0;
-    for (char c : written)
-        loud += std::abs((int)(uint8_t)c - 128) > 40;
-    EXPECT_GT(loud, 1000) << written.size() << " bytes written";
+    EXPECT_GT(loud_samples(file), 1000);
+}
+
+// A device that stops taking samples (the disk driver writing to a full
+// disk is disconnected by SDL) is reopened; meanwhile the mixer keeps
+// time, and once a device takes samples again the sound goes on there.
+TEST_F(DiskAudio, ADeviceThatGoesAwayIsReopenedAndTheSoundGoesOn)
+{
+    setenv("SDL_DISKAUDIOFILE", "/dev/full", 1);
+    if (!sound_open(nullptr))
+        GTEST_SKIP() << "SDL has no disk audio driver here";
+    SoundBuffer *b = play_tone();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::string file = dir.path + "/after.raw";
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The mixer is not stuck: the buffer moves on between two looks.
+    int before = sound_buffer_position(b);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_NE(sound_buffer_position(b), before);
+    EXPECT_TRUE(sound_buffer_playing(b));
+    sound_buffer_free(b);
+    sound_close();
+    EXPECT_GT(loud_samples(file), 1000) << "the reopened device plays";
 }
 
 } // namespace
