@@ -22,7 +22,11 @@ RideEvents ride_watch_tick(RideWatch *watch, const Rider &r)
     }
     e.crashed = r.crash_timer > 0 && watch->crash_timer <= 0;
     watch->crash_timer = r.crash_timer;
-    e.touched = r.last_rider_contact_tick != watch->rider_contact_tick && r.last_rider_contact_tick >= 0;
-    watch->rider_contact_tick = r.last_rider_contact_tick;
+    // A touch is new when the riders had not touched for a quarter second:
+    // bikes leaning on each other on the gate touch every step.
+    if (r.last_rider_contact_tick != watch->rider_contact_tick && r.last_rider_contact_tick >= 0) {
+        e.touched = watch->rider_contact_tick < 0 || r.last_rider_contact_tick - watch->rider_contact_tick >= 32;
+        watch->rider_contact_tick = r.last_rider_contact_tick;
+    }
     return e;
 }
