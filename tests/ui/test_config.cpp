@@ -52,7 +52,9 @@ TEST_F(ConfigFile, DefaultsAreWrittenInFileOrder)
           "\nscreenshot_key=(k)s\nthrottle_pad=(0.062500,0.937500)Pad axis 5\n",
           "\nleft_pad=(-0.062500,-0.937500)Pad axis 0\n", "\nrear_brake_pad=(k)Pad button 0\n", "\npause_pad=\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
-    const std::string tail = "\nscreenshot_pad=(k)Pad button 4\nrumble=50.000000\n";
+    const std::string tail = "\nscreenshot_pad=(k)Pad button 4\nrumble=50.000000\nengine_volume=10.000000\n"
+                             "effects_volume=10.000000\nambience_volume=8.000000\nmenu_volume=6.000000\n"
+                             "sound_device=System Default\n";
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     EXPECT_EQ(text.find("ground_texture_distance"), std::string::npos);
 }
@@ -73,6 +75,9 @@ TEST_F(ConfigFile, WrittenFileReadsBackToTheSameSettings)
         name_intern("XboxController-0a1b2c3d button 3"), 0, nullptr, nullptr, 0, 1};
     pad_setting(&config, "XboxController-0a1b2c3d")->dead_zone.value = 12;
     config.rumble.value = 30;
+    slider_set(&config.effects_volume, 0);
+    config_set_sound_devices(&config, {"USB Headset", "HDMI"});
+    choice_select(&config.sound_device, "USB Headset");
     std::string first = written();
 
     Config again;
@@ -90,6 +95,11 @@ TEST_F(ConfigFile, WrittenFileReadsBackToTheSameSettings)
     ASSERT_EQ(again.pads.size(), 1u);
     EXPECT_EQ(again.pads[0].dead_zone.value, 12);
     EXPECT_EQ(again.rumble.value, 30);
+    EXPECT_EQ(again.effects_volume.value, 0);
+    EXPECT_EQ(config_sound_device(again), "USB Headset") << "a device away now stays chosen";
+    config_set_sound_devices(&again, {"HDMI", "USB Headset"}); // back, listed again
+    EXPECT_EQ(config_sound_device(again), "USB Headset");
+    EXPECT_EQ(again.sound_device.names.size(), 3u);
 }
 
 struct LineCase {
