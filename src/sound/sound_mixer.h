@@ -32,7 +32,7 @@ struct Mixer {
     int fragment = 750;                  // sample frames a fragment
     int budget = 128;                    // side entries heard at once
     bool stereo = true;                  // false: everything on the left side
-    float headroom = 0.7f;               // the sum's scale before the limiter
+    float headroom = 1.0f;               // the sum's scale before the limiter
     float limit = 0.9f;                  // the limiter's ceiling (full scale is 1)
     float envelope = 0;                  // the limiter's peak follower
     std::vector<SoundBuffer *> channels; // playing and fading

@@ -69,4 +69,34 @@ TEST(EngineSounds, VoicesFollowTheSlotsAndAreHeardFromTheListener)
     sound_close();
 }
 
+// Forty engines at full throttle all around the listener: loud, and never
+// beyond full scale.
+TEST(EngineSounds, FortyEnginesAtFullThrottleNeverClip)
+{
+    TempDir home;
+    use_game_folders(home.path, GAME_DIR);
+    ASSERT_TRUE(sound_open_readback(48000, 4800));
+    Sim sim;
+    sim_create(&sim, nullptr);
+    for (int k = 0; k < SLOTS; ++k) {
+        Rider *r = sim.race.slots[k].rider = rider_create(&sim.physics, k % 2 ? "kx125" : "crf250(2009)", k, "1");
+        rider_place(r, 3.0f * (float)(k % 8), 3.0f * (float)(k / 8), 0);
+        r->engine_speed = (9000 + 100 * k) / 9.549296f;
+        r->throttle = 1;
+    }
+    EngineSounds sounds;
+    const float centre[3] = {10, 2, 6}, right[3] = {1, 0, 0};
+    int most = 0;
+    for (int frame = 0; frame < 20; ++frame) {
+        engine_sounds_frame(&sounds, sim, centre, right, 1, frame * 0.1);
+        most = std::max(most, loudest(sound_read()));
+    }
+    EXPECT_LE(most, 32767);
+    EXPECT_LE(most, (int)(0.9f * 32767) + 1) << "held by the limiter";
+    EXPECT_GT(most, 8000);
+    engine_sounds_free(&sounds);
+    sim_destroy(&sim);
+    sound_close();
+}
+
 } // namespace
