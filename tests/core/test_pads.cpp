@@ -129,12 +129,6 @@ class Pads : public ::testing::Test
 
 Window *Pads::window;
 
-Terrain flat_ground()
-{
-    return memory_terrain(
-        6, 4, [](int, int) { return 0.0f; }, true);
-}
-
 void set_axis(SDL_Joystick *j, int axis, int value)
 {
     SDL_JoystickSetVirtualAxis(j, axis, (Sint16)std::clamp(value, -32768, 32767));

@@ -52,17 +52,25 @@ class EffectSoundsTest : public ::testing::Test
         engine_sounds_free(&engines);
         sound_close();
     }
+    // A simulation of one rider on flat ground, dropped from `height`.
+    struct FlatRide {
+        Track track;
+        Sim sim;
+        Rider *rider;
+        explicit FlatRide(float height)
+        {
+            track.terrain = flat_ground();
+            sim_create(&sim, &track);
+            rider = sim_put_rider(&sim, 0, "kx125");
+            rider_place_at(rider, 100, height, 100, 0);
+        }
+        ~FlatRide() { sim_destroy(&sim); }
+    };
     EffectSounds effects;
     EngineSounds engines;
     Capture capture;
     const float right[3] = {1, 0, 0};
 };
-
-Terrain flat_ground()
-{
-    return memory_terrain(
-        6, 4, [](int, int) { return 0.0f; }, true);
-}
 
 // A rider dropped from 12 ft on flat ground, heard from 10 ft away, with
 // its engine; the low band's energy in the 50 ms after touching down
@@ -75,12 +83,9 @@ struct Drop {
 TEST_F(EffectSoundsTest, ALandingThumpsWithinFiftyMillisecondsAndTheEffectsVolumeRemovesIt)
 {
     auto drop = [&](float effects_volume) {
-        Track track;
-        track.terrain = flat_ground();
-        Sim sim;
-        sim_create(&sim, &track);
-        Rider *rider = sim_put_rider(&sim, 0, "kx125");
-        rider_place_at(rider, 100, 12, 100, 0);
+        FlatRide ride(12);
+        Sim &sim = ride.sim;
+        Rider *rider = ride.rider;
         EffectVolumes volumes;
         volumes.effects = effects_volume;
         volumes.ambience = 0;
@@ -109,7 +114,6 @@ TEST_F(EffectSoundsTest, ALandingThumpsWithinFiftyMillisecondsAndTheEffectsVolum
         engine_sounds_free(&engines);
         effect_sounds_free(&effects);
         effects = EffectSounds();
-        sim_destroy(&sim);
         return d;
     };
     Drop loud = drop(1), quiet = drop(0);
@@ -122,12 +126,9 @@ TEST_F(EffectSoundsTest, ALandingThumpsWithinFiftyMillisecondsAndTheEffectsVolum
 
 TEST_F(EffectSoundsTest, ACrashIsHeardWhenItBegins)
 {
-    Track track;
-    track.terrain = flat_ground();
-    Sim sim;
-    sim_create(&sim, &track);
-    Rider *rider = sim_put_rider(&sim, 0, "kx125");
-    rider_place_at(rider, 100, 0, 100, 0);
+    FlatRide ride(0);
+    Sim &sim = ride.sim;
+    Rider *rider = ride.rider;
     const float listener[3] = {105, 3, 100};
     EffectVolumes volumes;
     volumes.ambience = 0;
@@ -143,7 +144,6 @@ TEST_F(EffectSoundsTest, ACrashIsHeardWhenItBegins)
     }
     EXPECT_EQ(effects.started[FX_CRASH], 1);
     EXPECT_GT(after, 100 * before + 1e-3);
-    sim_destroy(&sim);
 }
 
 using GateRace = GameRaceTest;
@@ -181,12 +181,9 @@ TEST_F(GateRace, TheGateDropIsHeardAtTheGateTick)
 
 TEST_F(EffectSoundsTest, TheWindRisesWithSpeedInTheRidersView)
 {
-    Track track;
-    track.terrain = flat_ground();
-    Sim sim;
-    sim_create(&sim, &track);
-    Rider *rider = sim_put_rider(&sim, 0, "kx125");
-    rider_place_at(rider, 100, 0, 100, 0);
+    FlatRide ride(0);
+    Sim &sim = ride.sim;
+    Rider *rider = ride.rider;
     EffectVolumes volumes;
     volumes.effects = 0;
     const float *at = nullptr;
@@ -214,7 +211,6 @@ TEST_F(EffectSoundsTest, TheWindRisesWithSpeedInTheRidersView)
         chase += f >= 8 ? capture.read().all : (capture.read(), 0.0);
     }
     EXPECT_LT(chase, 1e-6);
-    sim_destroy(&sim);
 }
 
 TEST(EffectBank, OneShotsEndInSilenceAndLoopsJoinWithoutASeam)

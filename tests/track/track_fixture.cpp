@@ -33,3 +33,9 @@ Terrain memory_terrain(int level, float spacing, const std::function<float(int i
     }
     return t;
 }
+
+Terrain flat_ground()
+{
+    return memory_terrain(
+        6, 4, [](int, int) { return 0.0f; }, true);
+}

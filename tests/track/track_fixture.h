@@ -18,3 +18,6 @@ void write_small_track(const std::string &root, const std::string &folder);
 // is a plain surface (friction 1, rolling resistance 5..15) when `surface`.
 Terrain memory_terrain(int level, float spacing, const std::function<float(int i, int j)> &height,
                        bool surface = false);
+
+// A flat plain surface 256 ft a side at height 0, to ride on.
+Terrain flat_ground();
