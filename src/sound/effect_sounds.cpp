@@ -93,18 +93,20 @@ void rider_position(const Rider &r, float out[3])
     out[0] = (float)p[0], out[1] = (float)p[1], out[2] = (float)p[2];
 }
 
-// Where the starting gate stands: the middle of the start positions.
-bool gate_position(const Sim &sim, float out[3])
+// Where the starting gate is heard from: its bars drop all along the line,
+// the nearest loudest, so the start position nearest the listener.
+bool gate_position(const Sim &sim, const Listener &listener, float out[3])
 {
     const std::vector<StartPosition> &starts = sim_track(sim).objects.gates.starts;
-    if (starts.empty())
-        return false;
-    out[0] = out[1] = out[2] = 0;
-    for (const StartPosition &p : starts)
-        out[0] += p.x, out[1] += p.y, out[2] += p.z;
-    for (int i = 0; i < 3; ++i)
-        out[i] /= (float)starts.size();
-    return true;
+    float best = 1e30f;
+    for (const StartPosition &p : starts) {
+        float d = std::hypot(p.x - listener.position[0], p.z - listener.position[2]);
+        if (d < best) {
+            best = d;
+            out[0] = p.x, out[1] = p.y + 1, out[2] = p.z;
+        }
+    }
+    return !starts.empty();
 }
 
 void whistle_at(EffectSounds *s, const Track &track, int billboard)
@@ -280,7 +282,8 @@ void effect_sounds_tick(EffectSounds *s, const Sim &sim)
         s->finish_laps = -1;
     }
     float at[3];
-    if (s->last_tick >= 0 && s->last_tick < race.start_tick && race.tick >= race.start_tick && gate_position(sim, at))
+    if (s->last_tick >= 0 && s->last_tick < race.start_tick && race.tick >= race.start_tick &&
+        gate_position(sim, s->listener, at))
         start(s, FX_GATE, at, 1);
     s->last_tick = race.tick;
     for (int k = 0; k < SLOTS; ++k) {
