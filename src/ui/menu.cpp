@@ -282,7 +282,8 @@ void menu_key(Menus *m, MenuContext *ctx, int code)
         return;
     m->selected = std::clamp(m->selected, 0, (int)m->rows.size() - 1);
     if (ctx->effects) {
-        if (code == m->keys.enter || code == m->keys.keypad_enter)
+        // Chosen by key or by the mouse's button; moved by the arrows.
+        if (code == m->keys.enter || code == m->keys.keypad_enter || code == m->keys.cursor_left)
             effect_sounds_menu(ctx->effects, FX_CHOOSE);
         else if (code == m->keys.up || code == m->keys.down || code == m->keys.left || code == m->keys.right)
             effect_sounds_menu(ctx->effects, FX_CLICK);
