@@ -120,7 +120,7 @@ SoundBuffer *mixer_buffer_create(Mixer *m, int length, const float *data, int ra
         }
     } else {
         samples.assign((size_t)length, 0.0f);
-        if (data)
+        if (data && length > 0)
             std::memcpy(samples.data(), data, (size_t)length * sizeof(float));
     }
     b->samples = std::make_shared<std::vector<float>>(std::move(samples));
