@@ -68,6 +68,7 @@ void noise_floor()
     printf("  16-bit output: %6.1f dB below the sine\n", noise_floor_db(as16, 1000));
     printf("  float output:  %6.1f dB below the sine\n", noise_floor_db(as_float, 1000));
     mixer_buffer_free(b);
+    mixer_close(&m);
 }
 
 } // namespace

@@ -218,6 +218,14 @@ void mixer_buffer_write(SoundBuffer *b, int length, const float *data, int posit
     std::memcpy(&samples[0], data + first, (size_t)(length - first) * sizeof(float));
 }
 
+void mixer_close(Mixer *m)
+{
+    for (SoundBuffer *b : m->channels)
+        if (b->freed)
+            delete b;
+    m->channels.clear();
+}
+
 void mixer_mix(Mixer *m)
 {
     int frames = m->fragment;

@@ -61,6 +61,10 @@ void mixer_buffer_set_loop(SoundBuffer *buffer, bool loop);
 int mixer_buffer_position(const SoundBuffer *buffer);
 void mixer_buffer_write(SoundBuffer *buffer, int length, const float *data, int position);
 
+// Deletes the channels freed while fading out (when the mixer's output
+// closes; a freed channel otherwise goes after its last fragment).
+void mixer_close(Mixer *mixer);
+
 // Mixes one fragment into `mix` (the caller holds the mutex).
 void mixer_mix(Mixer *mixer);
 

@@ -251,15 +251,6 @@ SoundDevice *waveout_open(void *argument)
     return d;
 }
 
-// Frees the channels still fading out when the device closes.
-void free_fading(Mixer *m)
-{
-    for (SoundBuffer *b : m->channels)
-        if (b->freed)
-            delete b;
-    m->channels.clear();
-}
-
 void waveout_close(SoundDevice *d)
 {
     if (!d) {
@@ -271,7 +262,7 @@ void waveout_close(SoundDevice *d)
     if (d->thread.joinable())
         d->thread.join();
     audio_device_close(d->output_device);
-    free_fading(&d->mixer);
+    mixer_close(&d->mixer);
     delete d;
 }
 
@@ -294,7 +285,7 @@ SoundDevice *readback_open(void *)
 void readback_close(SoundDevice *d)
 {
     zeph_log("Closing audio\n");
-    free_fading(&d->mixer);
+    mixer_close(&d->mixer);
     delete d;
 }
 

@@ -186,14 +186,13 @@ TEST_F(EffectSoundsTest, TheWindRisesWithSpeedInTheRidersView)
     Rider *rider = ride.rider;
     EffectVolumes volumes;
     volumes.effects = 0;
-    const float *at = nullptr;
+    float at[3];
     std::vector<double> levels;
     for (float speed : {0.0f, 30.0f, 90.0f}) {
         for (dBodyID b : rider->bodies)
             dBodySetLinearVel(b, 0, 0, -speed);
         const dReal *p = dBodyGetPosition(rider->bodies[FRAME]);
-        float head[3] = {(float)p[0], (float)p[1] + 2, (float)p[2]};
-        at = head;
+        at[0] = (float)p[0], at[1] = (float)p[1] + 2, at[2] = (float)p[2]; // the rider's head
         double sum = 0;
         for (int f = 0; f < 40; ++f) {
             effect_sounds_frame(&effects, sim, at, right, true, volumes);

@@ -156,6 +156,7 @@ TEST(SoundMixer, OnlyTheLoudestSideEntriesAreHeard)
     EXPECT_EQ(mixer_buffer_position(voices[4]), 200);
     for (SoundBuffer *b : voices)
         mixer_buffer_free(b);
+    mixer_close(&m);
 }
 
 TEST_F(Readback, FortyLoudVoicesNeverGoBeyondFullScale)
