@@ -11,6 +11,7 @@ out=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$out"' EXIT
 port=$((20000 + ($$ % 20000)))
 export XDG_DATA_HOME=$out/home
+export XDG_CONFIG_HOME="$out/home"
 
 "$server" --port "$port" --tracks quarry --laps 20 --gate-delay 15 > "$out/server.log" 2>&1 &
 server_pid=$!

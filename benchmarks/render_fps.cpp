@@ -62,6 +62,7 @@ int main(int argc, char **argv)
         setenv("RV_HOME", GAME_DIR, 1);
     std::string home = "/tmp/render_fps_home";
     setenv("XDG_DATA_HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
     GameSettings settings;
     const int sizes[2][2] = {{640, 480}, {1280, 720}};
     printf("%-12s %-10s %-8s %-6s %8s  %s\n", "track", "size", "shaders", "view", "fps", "triangles drawn");

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 format=${CLANG_FORMAT:-clang-format}
 if ! command -v "$format" >/dev/null 2>&1; then
-    echo "check-format: $format is not installed (scripts/install-deps.sh installs it)" >&2
+    echo "check-format: $format is not installed (scripts/install-deps.sh --test installs it)" >&2
     exit 1
 fi
 status=0

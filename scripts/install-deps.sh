@@ -1,16 +1,30 @@
 #!/bin/sh
-# Installs the Debian packages Rutvale builds, runs and tests with, when any is
-# missing. Safe to run again: packages already present are left alone.
+# Installs the Debian packages Rutvale needs, when any is missing: with no
+# argument what building and running the game take; with "--test" also the
+# test tools (GoogleTest, clang and its sanitizer runtime, a virtual X
+# server, xdotool, clang-format, the package validators). Safe to run again:
+# packages already present are left alone.
 set -eu
 
 packages="build-essential cmake pkg-config
 libode-dev libpng-dev zlib1g-dev nettle-dev libsdl2-dev
 libgl-dev libgl1-mesa-dri
-libgtest-dev libgmock-dev libbenchmark-dev
+libfreetype-dev fonts-dejavu-core"
+
+case "${1:-}" in
+--test)
+    packages="$packages
+libgtest-dev libgmock-dev
 xvfb xauth xdotool x11-apps clang-format
 clang libclang-rt-14-dev
-libfreetype-dev fonts-dejavu-core povray
-python3"
+python3 dpkg-dev file"
+    ;;
+"") ;;
+*)
+    echo "usage: $0 [--test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=""
 for p in $packages; do

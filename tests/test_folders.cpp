@@ -68,9 +68,11 @@ void use_game_folders(const std::string &home, const std::string &data)
 {
     if (home.empty()) {
         unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
         unsetenv("HOME");
     } else {
         setenv("XDG_DATA_HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
     }
     if (data.empty())
         unsetenv("RV_HOME");

@@ -20,6 +20,7 @@
 #include "platform/audio_device.h"
 #include "platform/clock.h"
 #include "platform/close_request.h"
+#include "platform/crash.h"
 #include "platform/datagram.h"
 #include "platform/fatal.h"
 #include "platform/input.h"
@@ -303,6 +304,7 @@ int game_main(int argc, char **argv)
     install_out_of_memory_handler();
     set_fatal_cleanup(sound_close, destroy_window_for_exit);
     install_close_signals();
+    install_crash_handler();
 
     int status = start_up(argc, argv);
     if (status >= 0)

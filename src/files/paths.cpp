@@ -38,6 +38,22 @@ std::string home_folder()
     return std::string();
 }
 
+} // namespace
+
+std::string config_file_path()
+{
+    const char *xdg = getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/')
+        return join_path(xdg, "/rutvale/config");
+    const char *home = getenv("HOME");
+    if (home && home[0])
+        return join_path(home, "/.config/rutvale/config");
+    return std::string();
+}
+
+namespace
+{
+
 std::string executable_folder()
 {
     char path[4096];

@@ -12,6 +12,10 @@ std::string join_path(const std::string &first, const std::string &second);
 // is built on the first call.
 const char *game_dir(int index);
 
+// The configuration file: $XDG_CONFIG_HOME/rutvale/config (or
+// ~/.config/rutvale/config); empty when neither is set.
+std::string config_file_path();
+
 // Number of game folders (0, 1 or 2).
 int game_dir_count();
 

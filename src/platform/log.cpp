@@ -40,6 +40,20 @@ void log_line(const char *format, ...)
     va_end(args);
 }
 
+// The last run's log is kept beside the new one ("lastlog.txt" becomes
+// "lastlog-previous.txt"), so a run that went wrong can still be read after
+// the game was started again.
+void keep_previous(const std::string &path)
+{
+    std::string previous = path;
+    size_t dot = previous.rfind('.'), slash = previous.rfind('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        previous.insert(dot, "-previous");
+    else
+        previous += "-previous";
+    rename(path.c_str(), previous.c_str());
+}
+
 // Opens the log file. Returns true when the first message named the file and
 // must therefore not be written itself.
 bool open_log(const char *format, va_list args)
@@ -69,6 +83,8 @@ bool open_log(const char *format, va_list args)
         name += 1;
     }
     log_path = name;
+    if (strcmp(mode, "w") == 0 && !log_path.empty())
+        keep_previous(log_path);
     log_file = log_path.empty() ? nullptr : fopen(log_path.c_str(), mode);
     log_initialised = true;
     log_line("Logfile \"%s\" opened\n", log_path.c_str());
@@ -103,6 +119,11 @@ void zeph_error(const char *message)
 const char *zeph_last_error()
 {
     return last_error;
+}
+
+int zeph_log_fd()
+{
+    return log_file ? fileno(log_file) : -1;
 }
 
 const char *zeph_log_path()

@@ -3,7 +3,9 @@
 //
 // The file is named by the environment variable ZEPH_LOGFILE, or by a first
 // message of the form "ZEPH_LOGFILE=<path>" when the variable is unset. A path
-// starting with ">>" appends, one starting with ">" truncates (the default).
+// starting with ">>" appends, one starting with ">" truncates (the default);
+// a file truncated keeps the last run's log beside it as "<name>-previous"
+// (before its extension).
 #pragma once
 
 #include <cstdarg>
@@ -19,6 +21,9 @@ void zeph_error(const char *message);
 
 // The message of the latest zeph_error, "Unknown" before the first.
 const char *zeph_last_error();
+
+// The open log file's descriptor, or -1 (for writing from a signal handler).
+int zeph_log_fd();
 
 // Path of the open log file, or null when the log is closed or silent.
 const char *zeph_log_path();

@@ -3,6 +3,7 @@
 
 #include "files/file_numbers.h"
 #include "files/game_file.h"
+#include "files/paths.h"
 #include "platform/log.h"
 #include "platform/names.h"
 #include "ui/bike_names.h"
@@ -583,11 +584,26 @@ void config_read_stream(Config *c, GameFile *f)
 
 void config_read(Config *c)
 {
+    std::string path = config_file_path();
+    if (GameFile *f = path.empty() ? nullptr : gf_open(path.c_str(), "rb")) {
+        config_read_stream(c, f);
+        gf_close(f);
+        return;
+    }
+    // A configuration from before it moved to the configuration folder is
+    // read from the home folder and written to its new place; the old file
+    // goes only once the new one is written whole.
     GameFile *f = gf_open("@config", "rb");
     if (!f)
         return;
     config_read_stream(c, f);
     gf_close(f);
+    const char *home = game_dir(0);
+    if (path.empty() || !home)
+        return;
+    std::string old_path = std::string(home) + "config";
+    if (config_write(c) && remove(old_path.c_str()) == 0)
+        zeph_log("Configuration moved from %s to %s\n", old_path.c_str(), path.c_str());
 }
 
 void config_write_stream(const Config *c, GameFile *f)
@@ -601,13 +617,18 @@ bool config_write(const Config *c)
 {
     // Written beside the old file and renamed over it, so a failed write
     // (a full disk, say) never leaves a half-written configuration.
-    GameFile *f = gf_open_new("@config");
+    std::string path = config_file_path();
+    if (path.empty())
+        path = "@config";
+    else
+        make_parent_dirs(path);
+    GameFile *f = gf_open_new(path.c_str());
     if (!f) {
         zeph_log("Can't write configuration\n");
         return false;
     }
     config_write_stream(c, f);
-    if (!gf_replace(f, "@config")) {
+    if (!gf_replace(f, path.c_str())) {
         zeph_log("Can't write configuration\n");
         return false;
     }

@@ -14,14 +14,21 @@ fail() {
     exit 1
 }
 cmake --install "$build" --prefix "$prefix" > "$out/install.log" 2>&1 || fail "cmake --install: $(tail -5 "$out/install.log")"
-for f in bin/rutvale bin/rutvale-server bin/rutvale-sim share/rutvale/zzzz.saf share/applications/rutvale.desktop \
-    share/icons/hicolor/256x256/apps/rutvale.png; do
+for f in bin/rutvale bin/rutvale-server bin/rutvale-sim share/rutvale/zzzz.saf share/applications/rutvale.desktop; do
     [ -s "$prefix/$f" ] || fail "$f was not installed"
 done
 grep -q '^Exec=rutvale' "$prefix/share/applications/rutvale.desktop" || fail "the desktop entry does not start rutvale"
-head -c 8 "$prefix/share/icons/hicolor/256x256/apps/rutvale.png" | grep -q PNG || fail "the icon is not a PNG picture"
+# The icon at every standard size, each a PNG picture of that size.
+for size in 16 24 32 48 64 128 256 512; do
+    icon="$prefix/share/icons/hicolor/${size}x${size}/apps/rutvale.png"
+    [ -s "$icon" ] || fail "the ${size} pixel icon was not installed"
+    head -c 8 "$icon" | grep -q PNG || fail "the ${size} pixel icon is not a PNG picture"
+    width=$(od -An -tu1 -j16 -N4 "$icon" | awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4}')
+    [ "$width" = "$size" ] || fail "the ${size} pixel icon is $width pixels wide"
+done
 
 export XDG_DATA_HOME="$out/home"
+export XDG_CONFIG_HOME="$out/home"
 unset RV_HOME ZEPH_LOGFILE
 "$prefix/bin/rutvale-sim" --riders 2 --seconds 2 > "$out/sim.log" 2>&1 || fail "the installed rutvale-sim: $(tail -3 "$out/sim.log")"
 grep -q "state hash" "$out/sim.log" || fail "the installed rutvale-sim raced nothing"

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -40,19 +42,20 @@ GameRun run_game(const TempDir &home, const std::string &args, const std::string
 {
     // No display: a message box would wait for a click that never comes.
     return run_command("env -u ZEPH_LOGFILE -u RV_HOME -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME='" + home.path +
-                       "' " + (data.empty() ? "" : "RV_HOME='" + data + "' ") + RUTVALE_EXE + " " + args +
-                       " 2>&1 >/dev/null");
+                       "' XDG_CONFIG_HOME='" + home.path + "' " + (data.empty() ? "" : "RV_HOME='" + data + "' ") +
+                       RUTVALE_EXE + " " + args + " 2>&1 >/dev/null");
 }
 
 // Starts the game on the display, waits for its log to show `line`, then
-// sends it SIGTERM; returns the exit status (-1 when it had to be killed,
-// -2 when the line never appeared).
+// sends it SIGTERM (or another signal); returns the exit status (-1 when it
+// ended by a signal or had to be killed, -2 when the line never appeared).
 int run_on_display_until(const TempDir &home, const char *line, const char *argument = nullptr, int linger_ms = 0,
-                         const char *argument2 = nullptr, bool reader_gone = false)
+                         const char *argument2 = nullptr, bool reader_gone = false, int signal = SIGTERM)
 {
     pid_t pid = fork();
     if (pid == 0) {
         setenv("XDG_DATA_HOME", home.path.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", home.path.c_str(), 1);
         unsetenv("ZEPH_LOGFILE");
         unsetenv("RV_HOME");
         int fds[2];
@@ -72,7 +75,7 @@ int run_on_display_until(const TempDir &home, const char *line, const char *argu
     }
     if (seen)
         std::this_thread::sleep_for(std::chrono::milliseconds(linger_ms));
-    kill(pid, SIGTERM);
+    kill(pid, signal);
     int status = 0;
     for (int i = 0; i < 600; ++i) {
         if (waitpid(pid, &status, WNOHANG) == pid)
@@ -138,8 +141,8 @@ TEST(Game, HelpAndVersionNeedNeitherDataNorDisplay)
     } cases[] = {
         {"--help", "  --track FOLDER"}, {"-h", "  --version"}, {"--width 5 --version", "rutvale " RUTVALE_VERSION}};
     for (const auto &c : cases) {
-        GameRun r = run_command("env -u DISPLAY XDG_DATA_HOME='" + home.path + "' RV_HOME='" + no_data.path + "' " +
-                                RUTVALE_EXE + " " + c.args);
+        GameRun r = run_command("env -u DISPLAY XDG_DATA_HOME='" + home.path + "' XDG_CONFIG_HOME='" + home.path +
+                                "' RV_HOME='" + no_data.path + "' " + RUTVALE_EXE + " " + c.args);
         EXPECT_EQ(r.status, 0) << c.args;
         EXPECT_NE(r.errors.find(c.expected), std::string::npos) << c.args << ": " << r.errors;
     }
@@ -149,7 +152,10 @@ TEST(Game, WithoutADisplayItSaysSoAndExitsWithOne)
 {
     TempDir home;
     write_file(home.path + "/Rutvale/config", "volume=4\nxres=800\n");
+    write_file(home.path + "/Rutvale/lastlog.txt", "the run before\n");
     GameRun r = run_game(home, "--width 1000 --debug");
+    EXPECT_EQ(read_file(home.path + "/Rutvale/lastlog-previous.txt"), "the run before\n")
+        << "the last run's log is kept beside the new one";
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.errors.find("Can't open the game window"), std::string::npos) << r.errors;
     std::string log = read_file(home.path + "/Rutvale/lastlog.txt");
@@ -169,9 +175,35 @@ TEST(Game, OpensItsWindowAndShutsDownCleanlyOnSigterm)
     for (const char *line : {"GL_VENDOR: ", "GL_RENDERER: ", "GL_VERSION: ", "Creating OpenGL context",
                              "Deleting OpenGL context", "Window shutdown complete"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
-    std::string config = read_file(home.path + "/Rutvale/config");
+    // The configuration from the home folder was moved to the configuration
+    // folder, every setting kept.
+    std::string config = read_file(home.path + "/rutvale/config");
+    EXPECT_NE(access((home.path + "/Rutvale/config").c_str(), F_OK), 0) << "moved";
+    EXPECT_NE(log.find("Configuration moved from"), std::string::npos);
     EXPECT_NE(config.find("\nvolume=4.000000\n"), std::string::npos);
     EXPECT_NE(config.find("\nthrottle_key=(k)Left Shift\n"), std::string::npos);
+}
+
+// A crash (here a segmentation fault sent from outside, as a fault inside
+// would raise it) leaves the signal and a backtrace in the log.
+TEST(Game, ACrashLeavesABacktraceInTheLog)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps its own crash handler";
+#endif
+    if (!getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    TempDir home;
+    write_file(home.path + "/Rutvale/config", "video_mode=Windowed\n");
+    EXPECT_EQ(run_on_display_until(home, "Entering the main loop", "--nosound", 0, nullptr, false, SIGSEGV), -1);
+    std::string log = read_file(home.path + "/Rutvale/lastlog.txt");
+    size_t crash = log.find("Crash: signal 11 (segmentation fault); backtrace:\n");
+    ASSERT_NE(crash, std::string::npos) << log;
+    size_t end = log.find("Crash: end of backtrace", crash);
+    ASSERT_NE(end, std::string::npos);
+    std::string trace = log.substr(crash, end - crash);
+    EXPECT_GE(std::count(trace.begin(), trace.end(), '\n'), 4) << trace;
+    EXPECT_NE(trace.find("rutvale"), std::string::npos) << "frames of the game itself: " << trace;
 }
 
 TEST(Game, AnAskedForTrackIsRacedAtOnce)
@@ -240,6 +272,7 @@ TEST(Game, TheRaceIsDrawnWithItsGround)
     pid_t pid = fork();
     if (pid == 0) {
         setenv("XDG_DATA_HOME", home.path.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", home.path.c_str(), 1);
         unsetenv("ZEPH_LOGFILE");
         unsetenv("RV_HOME");
         close(fds[0]);

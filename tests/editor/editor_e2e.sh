@@ -21,6 +21,7 @@ rm -rf "$out"
 mkdir -p "$out/home" "$out/shots"
 cd "$out"
 export XDG_DATA_HOME="$out/home"
+export XDG_CONFIG_HOME="$out/home"
 log="$out/home/Rutvale/lastlog.txt"
 . "$here/../ui/drive_game.sh"
 

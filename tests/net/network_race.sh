@@ -19,6 +19,7 @@ rm -rf "$out"
 mkdir -p "$out/home"
 cd "$out"
 export XDG_DATA_HOME="$out/home"
+export XDG_CONFIG_HOME="$out/home"
 
 port=$((20000 + ($$ % 20000)))
 pids=()

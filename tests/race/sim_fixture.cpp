@@ -80,7 +80,8 @@ bool field_line(const std::string &out, FieldLine *field)
 int run_program(const char *program, const std::string &options, std::string *out, const std::string &home)
 {
     TempDir fresh;
-    std::string command = "XDG_DATA_HOME='" + (home.empty() ? fresh.path : home) + "' " + program + " " + options;
+    std::string folder = home.empty() ? fresh.path : home;
+    std::string command = "XDG_DATA_HOME='" + folder + "' XDG_CONFIG_HOME='" + folder + "' " + program + " " + options;
     FILE *p = popen((command + " 2>&1").c_str(), "r");
     char buffer[4096];
     size_t n;

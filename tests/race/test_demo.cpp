@@ -261,6 +261,7 @@ TEST(DemoSimulator, RecordsPlaysAndSurvivesBeingKilled)
     pid_t child = fork();
     if (child == 0) {
         setenv("XDG_DATA_HOME", home.path.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", home.path.c_str(), 1);
         execl(SIM_EXE, SIM_EXE, "--track", "quarry", "--riders", "40", "--seconds", "600", "--record", killed.c_str(),
               (char *)nullptr);
         _exit(127);

@@ -27,8 +27,9 @@ rm -rf "$out"
 mkdir -p "$out/home" "$out/shots"
 cd "$out"
 export XDG_DATA_HOME="$out/home"
+export XDG_CONFIG_HOME="$out/home"
 log="$out/home/Rutvale/lastlog.txt"
-config="$out/home/Rutvale/config"
+config="$out/home/rutvale/config"
 . "$here/drive_game.sh"
 
 down() {

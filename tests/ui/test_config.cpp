@@ -9,6 +9,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 
 #include <functional>
 
@@ -24,7 +26,7 @@ class ConfigFile : public GameFolderTest
         GameFolderTest::SetUp();
         config_defaults(&config);
     }
-    std::string config_path() const { return home() + "/config"; }
+    std::string config_path() const { return home_root.path + "/rutvale/config"; }
     void read(const std::string &text)
     {
         write_file(config_path(), text);
@@ -206,6 +208,36 @@ TEST_F(ConfigFile, BikeChoiceRebuildsTheBikeSkinsBeforeTheirKey)
     EXPECT_EQ(std::string(choice_name(config.bike_texture)), "green");
     EXPECT_EQ(config.bike_texture.values[1], "@bikes/kx125-green.png");
     EXPECT_EQ(std::string(choice_name(config.rider_texture)), "blue");
+}
+
+// A configuration in the home folder, where it was kept before, is read,
+// written whole to the configuration folder, and only then removed.
+TEST_F(ConfigFile, AnOldPlaceConfigurationIsMovedWithEverySetting)
+{
+    slider_set(&config.volume, 3);
+    config.name.text = "Dusty";
+    config.bindings[BIND_THROTTLE].binding = {nullptr, 0, name_intern("Joystick1.axis[1]"), nullptr, 0.1f, 0.9f};
+    std::string before = written();
+    write_file(home() + "/config", before);
+    remove(config_path().c_str());
+
+    Config moved;
+    config_defaults(&moved);
+    config_read(&moved);
+    EXPECT_EQ(read_file(config_path()), before) << "written whole in the new place";
+    EXPECT_FALSE(std::ifstream(home() + "/config").good()) << "the old file is gone";
+    EXPECT_EQ(moved.volume.value, 3);
+    EXPECT_EQ(moved.name.text, "Dusty");
+
+    // When the new place cannot be written, the old file stays.
+    write_file(home() + "/config", before);
+    remove(config_path().c_str());
+    write_file(config_path() + ".new/blocker", "");
+    Config kept;
+    config_defaults(&kept);
+    config_read(&kept);
+    EXPECT_EQ(kept.volume.value, 3);
+    EXPECT_EQ(read_file(home() + "/config"), before);
 }
 
 TEST_F(ConfigFile, MissingFileKeepsDefaultsAndWriteKeepsTheOldFileOnFailure)

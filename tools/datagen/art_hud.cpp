@@ -157,31 +157,32 @@ void write_title()
     write_output("title.ppm", ppm_bytes(p));
 }
 
-// The desktop icon: the title's rider over a jump on an evening disc.
-void write_icon()
+// The desktop icon: the title's rider over a jump on an evening disc,
+// drawn at `S` pixels a side (the shapes scale with it).
+Picture icon_picture(int S)
 {
-    const int S = 256;
+    const float u = S / 256.0f, half = S / 2.0f, disc = 124 * u;
     Picture p(S, S);
     for (int y = 0; y < S; ++y)
         for (int x = 0; x < S; ++x) {
-            float dx = x + 0.5f - S / 2.0f, dy = y + 0.5f - S / 2.0f, r = std::sqrt(dx * dx + dy * dy);
-            if (r > 124)
+            float dx = x + 0.5f - half, dy = y + 0.5f - half, r = std::sqrt(dx * dx + dy * dy);
+            if (r > disc)
                 continue;
             Colour sky = mix({0.95f, 0.62f, 0.30f, 1}, {0.25f, 0.35f, 0.65f, 1}, 1 - (float)y / S * 1.4f);
             // A soft edge one pixel wide.
-            sky.a = std::min(1.0f, 124 - r);
+            sky.a = std::min(1.0f, disc - r);
             p.at(x, y) = sky;
         }
     Colour ground = {0.30f, 0.36f, 0.22f, 1}, ink = {0.05f, 0.05f, 0.07f, 1};
     for (int x = 0; x < S; ++x) {
-        float top = 190 - 30 * std::sin(x / 40.0f);
+        float top = (190 - 30 * std::sin(x / u / 40.0f)) * u;
         for (int y = (int)top; y < S; ++y) {
-            float dx = x + 0.5f - S / 2.0f, dy = y + 0.5f - S / 2.0f;
-            if (dx * dx + dy * dy < 123 * 123)
+            float dx = x + 0.5f - half, dy = y + 0.5f - half;
+            if (dx * dx + dy * dy < (disc - u) * (disc - u))
                 p.at(x, y) = ground;
         }
     }
-    float bx = 128, by = 120, k = 1.9f;
+    float bx = 128 * u, by = 120 * u, k = 1.9f * u;
     p.fill_circle(bx - 34 * k, by + 18 * k, 15 * k, ink);
     p.fill_circle(bx + 34 * k, by + 6 * k, 15 * k, ink);
     p.fill_circle(bx - 34 * k, by + 18 * k, 9 * k, {0.95f, 0.62f, 0.30f, 0.5f});
@@ -192,8 +193,19 @@ void write_icon()
     p.fill_polygon({bx - 10 * k, by - 8 * k, bx + 4 * k, by - 40 * k, bx + 16 * k, by - 38 * k, bx + 8 * k, by - 8 * k},
                    ink);
     p.fill_circle(bx + 10 * k, by - 46 * k, 8 * k, ink);
-    p.line(bx + 8 * k, by - 34 * k, bx + 24 * k, by - 18 * k, 5 * k, ink);
-    write_output("icons/rutvale.png", png_bytes(p, true));
+    p.line(bx + 8 * k, by - 34 * k, bx + 24 * k, by - 18 * k, std::max(5 * k, 1.0f), ink);
+    return p;
+}
+
+// The icon for the window and, at the desktop's standard sizes, for the
+// installed game's menu entry.
+void write_icon()
+{
+    write_output("icons/rutvale.png", png_bytes(icon_picture(256), true));
+    for (int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
+        std::string side = std::to_string(size);
+        write_output("icons/" + side + "x" + side + "/rutvale.png", png_bytes(icon_picture(size), true));
+    }
 }
 
 } // namespace
