@@ -485,6 +485,10 @@ bool route_event(LoopState *s, const Config &c, const InputEvent &event)
         return true;
     if (!e.pressed || s->view == TITLE_VIEW)
         return used;
+    if (ctx && e.code == s->menus.keys.restart && s->menus.keys.restart && s->view != EDITOR_VIEW) {
+        quick_restart(&s->menus, ctx);
+        return true;
+    }
     if (is_bound_key(c, BIND_PAUSE, e) && !s->connected) {
         s->paused = !s->paused;
         return true;

@@ -46,6 +46,7 @@ enum MenuPage {
 struct MenuKeys {
     int up = 0, down = 0, left = 0, right = 0, enter = 0, keypad_enter = 0, esc = 0, pause = 0;
     int cursor_left = 0, cursor_right = 0, page_up = 0, page_down = 0;
+    int restart = 0; // the quick restart
 };
 
 // Not a key: the main loop sends it when the mouse moves with its button held.
@@ -95,6 +96,16 @@ struct MenuContext {
     Garage *garage = nullptr;        // the chosen bike and gear shown beside Bike Setup
 };
 
+// The last race or time trial started offline from the menus: what a quick
+// restart starts again.
+struct LastRace {
+    bool known = false, trial = false, record = false;
+    int lineup[START_SLOTS] = {};
+    int time_limit = 0, laps = 0, skill = 0;
+    uint32_t seed = 0;
+    std::string track_folder, track_name;
+};
+
 struct Menus {
     int page = PAGE_MAIN;
     int selected = 0;
@@ -112,6 +123,7 @@ struct Menus {
     bool description_changed = false;
     MenuItem track; // the track choice, kept in step with the track list
     MenuKeys keys;
+    LastRace last_race;
     std::vector<MenuRow> rows;      // the open page's rows, rebuilt on every use
     int width = 1280, height = 960; // the window the rows are laid out in
     float cursor_x = -1, cursor_y = -1;
@@ -141,6 +153,11 @@ void menus_sync_track(Menus *menus, const MenuContext &context);
 
 // Opens a page with its first row selected.
 void menu_set_page(Menus *menus, int page);
+
+// Starts the last race or time trial again, offline, on its track with its
+// line-up: the player back on the gate. False, with a message, when there
+// is none or the game is connected to a server.
+bool quick_restart(Menus *menus, MenuContext *context);
 
 // The menu handler: one pressed event (or MENU_MOUSE_DRAG) on the open page.
 void menu_key(Menus *menus, MenuContext *context, int code);

@@ -45,8 +45,18 @@ void start_new_race(Menus *m, MenuContext *ctx)
     int *lineup = ctx->lineup;
     for (int i = 0; i < START_SLOTS; ++i)
         lineup[i] = c->slots[i].index;
-    race_start(ctx->sim, lineup, false, c->record.index == 1, (int)c->minutes.value * 60 * TICKS_PER_SECOND,
-               (int)c->laps.value, c->skill.index, clock_ms());
+    LastRace &last = m->last_race;
+    last = LastRace();
+    last.known = true;
+    std::copy(lineup, lineup + START_SLOTS, last.lineup);
+    last.record = c->record.index == 1;
+    last.time_limit = (int)c->minutes.value * 60 * TICKS_PER_SECOND;
+    last.laps = (int)c->laps.value;
+    last.skill = c->skill.index;
+    last.seed = clock_ms();
+    last.track_folder = ctx->sim->settings.track_folder;
+    last.track_name = ctx->sim->settings.track_name;
+    race_start(ctx->sim, lineup, false, last.record, last.time_limit, last.laps, last.skill, last.seed);
     // The line-up rotation moves every start slot on for the next race.
     int r = ((ctx->rotate_lineup % START_SLOTS) + START_SLOTS) % START_SLOTS;
     if (r) {
@@ -61,14 +71,24 @@ void start_new_race(Menus *m, MenuContext *ctx)
 void start_time_trial(Menus *m, MenuContext *ctx)
 {
     before_race(m, ctx);
-    race_start(ctx->sim, nullptr, false, false, 0, 1000, ctx->config->skill.index, clock_ms());
+    LastRace &last = m->last_race;
+    last = LastRace();
+    last.known = last.trial = true;
+    last.laps = 1000;
+    last.skill = ctx->config->skill.index;
+    last.seed = clock_ms();
+    last.track_folder = ctx->sim->settings.track_folder;
+    last.track_name = ctx->sim->settings.track_name;
+    race_start(ctx->sim, nullptr, false, false, 0, last.laps, last.skill, last.seed);
 }
+
 
 void start_playback(Menus *m, MenuContext *ctx, int entry)
 {
     Config *c = ctx->config;
     std::string file = "@" + ctx->demos->files[entry];
     before_race(m, ctx);
+    m->last_race = LastRace(); // a demo is played again from its list
     int *lineup = ctx->lineup;
     std::fill(lineup, lineup + START_SLOTS, 0);
     bool record = false;
@@ -158,6 +178,9 @@ void menu_act(Menus *m, MenuContext *ctx, const MenuRow &r)
         break;
     case ACT_START_TRIAL:
         start_time_trial(m, ctx);
+        break;
+    case ACT_QUICK_RESTART:
+        quick_restart(m, ctx);
         break;
     case ACT_CANCEL:
         menu_set_page(m, m->return_page);
@@ -313,5 +336,29 @@ bool capture_axes_step(Menus *m, MenuContext *ctx)
         b->hi = 0.9375f * sign;
     }
     capture_end(m, *ctx);
+    return true;
+}
+
+bool quick_restart(Menus *m, MenuContext *ctx)
+{
+    if (!ctx->sim)
+        return false;
+    if (ctx->net && net_connected(*ctx->net)) {
+        show_message("Quick restart is for races offline: ask the server with Request Restart");
+        return false;
+    }
+    const LastRace last = m->last_race;
+    if (!last.known) {
+        show_message("No race to restart yet");
+        return false;
+    }
+    before_race(m, ctx);
+    // Its own track, whatever the New Race page shows now.
+    ctx->sim->settings.track_folder = last.track_folder;
+    ctx->sim->settings.track_name = last.track_name;
+    int lineup[START_SLOTS];
+    std::copy(last.lineup, last.lineup + START_SLOTS, lineup);
+    race_start(ctx->sim, last.trial ? nullptr : lineup, false, last.record, last.time_limit, last.laps, last.skill,
+               last.seed);
     return true;
 }

@@ -23,6 +23,7 @@ enum MenuAction {
     ACT_SERIES_PRACTICE,
     ACT_SERIES_RESET,
     ACT_PAD_DEFAULTS,
+    ACT_QUICK_RESTART,
 };
 
 // A page's grid: `lines` units tall in the largest centred 4:3 rectangle.

@@ -72,7 +72,7 @@ void list_rows(std::vector<MenuRow> *rows, float y, const std::vector<std::strin
     c.button("Next Page", ACT_NEXT_PAGE, 42);
 }
 
-void main_page(std::vector<MenuRow> *rows)
+void main_page(std::vector<MenuRow> *rows, const Menus &m, const MenuContext &ctx)
 {
     Column c{rows, 1, 4.5f, 15};
     c.button("New Race", PAGE_NEW_RACE);
@@ -83,6 +83,10 @@ void main_page(std::vector<MenuRow> *rows)
     c.button("Bike Setup", PAGE_BIKE_SETUP);
     c.button("Graphics/Sound Setup", PAGE_GRAPHICS);
     c.button("Customize Controls", PAGE_CONTROLS);
+    // Over a race or time trial started offline: start it again (F5 in the
+    // race does the same).
+    if (m.last_race.known && !(ctx.net && net_connected(*ctx.net)))
+        c.button("Restart Race", ACT_QUICK_RESTART);
     c.gap();
     c.button("Quit", ACT_QUIT);
 }
@@ -277,7 +281,7 @@ void menu_build_rows(Menus *m, MenuContext *ctx)
     Config *c = ctx->config;
     switch (m->page) {
     case PAGE_MAIN:
-        main_page(&rows);
+        main_page(&rows, *m, *ctx);
         break;
     case PAGE_NEW_RACE:
         new_race_page(&rows, m, c);

@@ -50,7 +50,8 @@ wait_exit() {
 
 # Main menu rows: 0 New Race, 1 Playback Race, 2 Points Series, 3 Time
 # Trial, 4 Multiplayer, 5 Bike Setup, 6 Graphics/Sound Setup, 7 Customize
-# Controls, 8 Quit. Every page opens with its row 0 selected, "Back to ...".
+# Controls, 8 Quit; over a race started from the menus, 8 Restart Race and
+# 9 Quit. Every page opens with its row 0 selected, "Back to ...".
 open_page() { # main-menu row, name of the screenshot
     down "$1"
     key Return
@@ -135,9 +136,19 @@ speed=$(grep 'player at' "$log" | sed -n 's/.*player at \([0-9.]*\) mph.*/\1/p' 
 [ -n "$speed" ] || fail "no speed logged while riding (gate drop at tick $drop)"
 echo "top speed with \"w\" held: $speed mph"
 awk -v s="$speed" 'BEGIN { exit !(s > 40) }' || fail "the bike rode only $speed mph with \"w\" held"
-key Escape # the menus over the stopped race
+# F5: the same race again, the player back on the gate.
+lines=$(grep -c 'player at' "$log")
+key F5
+for _ in $(seq 50); do
+    [ "$(grep -c 'player at' "$log")" -gt $((lines + 1)) ] && break
+    sleep 0.2
+done
+tick=$(grep 'player at' "$log" | tail -1 | sed -n 's/.*Tick \([0-9]*\) (gate drop.*/\1/p')
+[ -n "$tick" ] && [ "$tick" -lt "$drop" ] || fail "F5 did not restart the race (tick $tick, gate drop at $drop)"
+shot 18b-restarted
+key Escape # the menus over the stopped race, with Restart Race
 shot 19-menus-over-race
-open_page 8 20-exit-again
+open_page 9 20-exit-again
 key Return
 wait_exit || fail "Quit did not exit 0 after the race"
 

@@ -280,6 +280,46 @@ TEST_F(MenuRaceTest, NewRaceRotatesTheLineUp)
     EXPECT_EQ(sim.race.slots[19].kind, KIND_LOCAL);
 }
 
+// A quick restart puts the player back on the gate of the same track with
+// the same line-up (robots and all), not the rotated one of the next race;
+// Restart Race shows on the main page once there is a race to restart.
+TEST_F(MenuRaceTest, QuickRestartPutsThePlayerBackOnTheGateWithTheSameLineUp)
+{
+    MenuFixture f(&sim);
+    f.tracks = build_track_list(false);
+    track_list_select(&f.tracks, "rabbithill");
+    f.ctx.rotate_lineup = 1;
+    EXPECT_FALSE(quick_restart(&f.menus, &f.ctx)) << "nothing to restart yet";
+    f.open(PAGE_MAIN);
+    for (const MenuRow &r : f.menus.rows)
+        EXPECT_STRNE(r.label, "Restart Race");
+    for (MenuItem &slot : f.config.slots)
+        slot.index = 0;
+    f.config.slots[19].index = 1;
+    f.config.slots[0].index = f.config.slots[5].index = 2;
+    f.open(PAGE_NEW_RACE, 1);
+    f.key(f.menus.keys.enter);
+    ASSERT_NE(sim.race.slots[19].rider, nullptr);
+    std::string numbers[SLOTS];
+    for (int k = 0; k < SLOTS; ++k)
+        numbers[k] = sim.race.slots[k].rider ? sim.race.slots[k].rider->number : "";
+    for (int t = 0; t < 3 * 128; ++t)
+        sim_tick(&sim);
+    track_list_select(&f.tracks, "quarry"); // the New Race page moved on
+    f.open(PAGE_MAIN);
+    auto restart = std::find_if(f.menus.rows.begin(), f.menus.rows.end(),
+                                [](const MenuRow &r) { return std::string(r.label) == "Restart Race"; });
+    ASSERT_NE(restart, f.menus.rows.end());
+    f.menus.selected = (int)(restart - f.menus.rows.begin());
+    f.key(f.menus.keys.enter);
+    EXPECT_EQ(f.menus.page, PAGE_CLOSED);
+    EXPECT_EQ(sim.race.tick, 0) << "back on the gate";
+    EXPECT_EQ(sim.settings.track_folder, "rabbithill");
+    for (int k = 0; k < SLOTS; ++k)
+        EXPECT_EQ(sim.race.slots[k].rider ? sim.race.slots[k].rider->number : "", numbers[k]) << k;
+    EXPECT_EQ(sim.race.slots[19].kind, KIND_LOCAL);
+}
+
 TEST_F(MenuRaceTest, SetupChangesReachThePlayersRider)
 {
     MenuFixture f(&sim);
