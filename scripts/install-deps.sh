@@ -17,7 +17,8 @@ case "${1:-}" in
 libgtest-dev libgmock-dev
 xvfb xauth xdotool x11-apps clang-format
 clang libclang-rt-14-dev
-python3 dpkg-dev file"
+python3 dpkg-dev file
+appstream desktop-file-utils lintian"
     ;;
 "") ;;
 *)

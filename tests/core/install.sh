@@ -14,10 +14,10 @@ fail() {
     exit 1
 }
 cmake --install "$build" --prefix "$prefix" > "$out/install.log" 2>&1 || fail "cmake --install: $(tail -5 "$out/install.log")"
-for f in bin/rutvale bin/rutvale-server bin/rutvale-sim share/rutvale/zzzz.saf share/applications/rutvale.desktop; do
+for f in bin/rutvale bin/rutvale-server bin/rutvale-sim share/rutvale/zzzz.saf share/applications/org.rutvale.Rutvale.desktop; do
     [ -s "$prefix/$f" ] || fail "$f was not installed"
 done
-grep -q '^Exec=rutvale' "$prefix/share/applications/rutvale.desktop" || fail "the desktop entry does not start rutvale"
+grep -q '^Exec=rutvale' "$prefix/share/applications/org.rutvale.Rutvale.desktop" || fail "the desktop entry does not start rutvale"
 # The icon at every standard size, each a PNG picture of that size.
 for size in 16 24 32 48 64 128 256 512; do
     icon="$prefix/share/icons/hicolor/${size}x${size}/apps/rutvale.png"
