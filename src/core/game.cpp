@@ -72,13 +72,14 @@ struct Game {
     Window *window;
     MenuContext menus; // what the menus act on, with the pointer axes and menu keys
     bool quit;
-    Track track;          // the loaded track
-    Sim sim;              // the race being run on it
-    SeriesList series;    // the points series and the event entered for the standings
-    NetClient net;        // the connection to a race server
-    EngineSounds sounds;  // the riders' engine voices
-    EffectSounds effects; // the race's other sounds and the menus' clicks
-    Garage garage;        // the chosen bike and gear on their stand in the menus
+    Track track;              // the loaded track
+    Sim sim;                  // the race being run on it
+    SeriesList series;        // the points series and the event entered for the standings
+    NetClient net;            // the connection to a race server
+    EngineSounds sounds;      // the riders' engine voices
+    EffectSounds effects;     // the race's other sounds and the menus' clicks
+    bool first_start = false; // no configuration was found
+    Garage garage;            // the chosen bike and gear on their stand in the menus
 };
 
 Game game;
@@ -111,7 +112,7 @@ int start_up(int argc, char **argv)
         config_set_sound_devices(&config, audio_device_names());
     apply_stability(&config, (int)config.stability.value);
     config_build_skin_lists(&config);
-    config_read(&config);
+    game.first_start = !config_read(&config);
 
     // Options override both the file and what is derived from it.
     GameSettings &settings = game.settings;
@@ -349,6 +350,9 @@ int game_main(int argc, char **argv)
         parts.menus = &m;
         parts.sounds = &game.sounds;
         parts.effects = &game.effects;
+        // A first start: where to find the controls.
+        if (game.first_start)
+            show_message("New to Rutvale? Help, on the main menu, lists every control and what the screen shows");
         main_loop_run(parts);
     }
     shut_down();

@@ -582,28 +582,29 @@ void config_read_stream(Config *c, GameFile *f)
     }
 }
 
-void config_read(Config *c)
+bool config_read(Config *c)
 {
     std::string path = config_file_path();
     if (GameFile *f = path.empty() ? nullptr : gf_open(path.c_str(), "rb")) {
         config_read_stream(c, f);
         gf_close(f);
-        return;
+        return true;
     }
     // A configuration from before it moved to the configuration folder is
     // read from the home folder and written to its new place; the old file
     // goes only once the new one is written whole.
     GameFile *f = gf_open("@config", "rb");
     if (!f)
-        return;
+        return false;
     config_read_stream(c, f);
     gf_close(f);
     const char *home = game_dir(0);
     if (path.empty() || !home)
-        return;
+        return true;
     std::string old_path = std::string(home) + "config";
     if (config_write(c) && remove(old_path.c_str()) == 0)
         zeph_log("Configuration moved from %s to %s\n", old_path.c_str(), path.c_str());
+    return true;
 }
 
 void config_write_stream(const Config *c, GameFile *f)

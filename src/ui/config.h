@@ -144,8 +144,10 @@ void config_build_skin_lists(Config *config);
 // Rebuilds the Bike Graphics choice for the current bike, back on "default".
 void config_rebuild_bike_skins(Config *config);
 
-// Reads "@config" over the current settings; a missing file changes nothing.
-void config_read(Config *config);
+// Reads the configuration file over the current settings (one left in the
+// home folder by an older game is moved to the configuration folder); a
+// missing file changes nothing. False when there was none: a first start.
+bool config_read(Config *config);
 
 // Reads settings from one open stream (what config_read does with "@config").
 struct GameFile;

@@ -58,6 +58,8 @@ void move_selection(Menus *m, const MenuContext &ctx, int direction)
     if (is_list_page(m->page))
         while (row >= 0 && row < n && skipped(*m, ctx, m->rows[row]))
             row += direction;
+    while (row >= 0 && row < n && m->rows[row].kind == ROW_NOTE)
+        row += direction;
     if (row < 0 || row >= n)
         return; // no wrap-around: the selection stays
     m->selected = row;
@@ -134,6 +136,8 @@ void widget_key(Menus *m, MenuContext *ctx, MenuRow &r, int code)
     double old_value = item ? item->value : 0;
     int old_index = item ? item->index : 0;
     switch (r.kind) {
+    case ROW_NOTE:
+        return;
     case ROW_BUTTON:
     case ROW_LIST:
         if (activate)
@@ -253,12 +257,12 @@ void menu_set_page(Menus *m, int page)
 void menu_hover(Menus *m, MenuContext *ctx, float x, float y)
 {
     m->cursor_x = x, m->cursor_y = y;
-    if (m->page < PAGE_MAIN || (m->page > PAGE_MULTIPLAYER && m->page != PAGE_CHAT))
+    if (m->page < PAGE_MAIN || (m->page > PAGE_HELP && m->page != PAGE_CHAT))
         return;
     menu_layout(m, ctx, m->width, m->height);
     for (size_t i = 0; i < m->rows.size(); ++i) {
         const int *r = m->rows[i].rect;
-        if (r[0] < x && x < r[2] && r[1] < y && y < r[3]) {
+        if (r[0] < x && x < r[2] && r[1] < y && y < r[3] && m->rows[i].kind != ROW_NOTE) {
             m->selected = (int)i;
             return;
         }

@@ -38,6 +38,7 @@ enum MenuPage {
     PAGE_CONTROLS = 10,
     PAGE_GRAPHICS = 11,
     PAGE_MULTIPLAYER = 12,
+    PAGE_HELP = 13,
     PAGE_CHAT = 15,
     PAGE_EXIT = 17
 };
@@ -52,7 +53,8 @@ struct MenuKeys {
 // Not a key: the main loop sends it when the mouse moves with its button held.
 enum { MENU_MOUSE_DRAG = 16, LIST_PAGE_ROWS = 20, CHAT_HISTORY = 100, CHAT_LINE = 120 };
 
-enum RowKind { ROW_BUTTON, ROW_SLIDER, ROW_CHOICE, ROW_CHOOSER, ROW_TEXT, ROW_BINDING, ROW_LIST };
+// ROW_NOTE: a label and a text to read (the help), never selected.
+enum RowKind { ROW_BUTTON, ROW_SLIDER, ROW_CHOICE, ROW_CHOOSER, ROW_TEXT, ROW_BINDING, ROW_LIST, ROW_NOTE };
 
 // One row of the open page, with its place in the page's grid (units of one
 // text line) and, once laid out, its rectangle in window pixels.
@@ -62,7 +64,7 @@ struct MenuRow {
     MenuItem *item = nullptr; // sliders, choices, text fields and bindings
     int action = 0;           // what activating a button does
     int entry = -1;           // list rows: the entry's index in its list, -1 for none
-    std::string text;         // list rows: the entry's name
+    std::string text;         // list rows: the entry's name; notes: their text
     float x = 0, y = 0, width = 15, grid = 32;
     float label_fraction = 0.5f;
     bool green = false;                // "Start" and "Enter Next Event"

@@ -82,7 +82,6 @@ void start_time_trial(Menus *m, MenuContext *ctx)
     race_start(ctx->sim, nullptr, false, false, 0, last.laps, last.skill, last.seed);
 }
 
-
 void start_playback(Menus *m, MenuContext *ctx, int entry)
 {
     Config *c = ctx->config;

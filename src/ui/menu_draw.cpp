@@ -90,6 +90,12 @@ void draw_row(const Menus &m, const MenuRow &row, int index)
         draw_band_text(box, pad, band, text, row.label);
         return;
     }
+    if (row.kind == ROW_NOTE) {
+        float split = box.l + (box.r - box.l) * row.label_fraction;
+        draw_band_text({box.l, box.t, split - pad, box.b, box.unit}, pad, label_band, label_text, row.label);
+        draw_band_text({split + pad, box.t, box.r, box.b, box.unit}, pad, value_band, value_text, row.text.c_str());
+        return;
+    }
     if (row.kind == ROW_LIST) {
         int position = index % 2;
         Rgba list_band = selected ? selected_band : position ? odd_band : even_band;
@@ -182,6 +188,8 @@ const char *page_title(const Menus &m)
         return "Advanced Stability Setup";
     case PAGE_CONTROLS:
         return "Customize Controls";
+    case PAGE_HELP:
+        return "Help";
     case PAGE_GRAPHICS:
         return "Graphics/Sound Setup";
     case PAGE_MULTIPLAYER:

@@ -83,6 +83,7 @@ void main_page(std::vector<MenuRow> *rows, const Menus &m, const MenuContext &ct
     c.button("Bike Setup", PAGE_BIKE_SETUP);
     c.button("Graphics/Sound Setup", PAGE_GRAPHICS);
     c.button("Customize Controls", PAGE_CONTROLS);
+    c.button("Help", PAGE_HELP);
     // Over a race or time trial started offline: start it again (F5 in the
     // race does the same).
     if (m.last_race.known && !(ctx.net && net_connected(*ctx.net)))
@@ -199,6 +200,52 @@ void slider_page(std::vector<MenuRow> *rows, std::initializer_list<MenuItem *> i
 // The keys in one column and the pad's beside them, each control under the
 // other's name; then the rumble and each plugged-in device's dead zone. In
 // a grid of 42 lines so the twenty rows of each set fit.
+// A binding as the Controls page shows it: the device's own name for the
+// part when the window knows it, an axis with its direction.
+std::string binding_shown(const MenuContext &ctx, const ControlBinding &b)
+{
+    const char *name = b.key_name ? b.key_name : b.axis_name;
+    if (!name)
+        return "";
+    int direction = b.axis_name ? (b.hi < 0 ? -1 : 1) : 0;
+    if (ctx.window)
+        return control_label(ctx.window, name, direction);
+    return direction ? std::string(name) + (direction < 0 ? " (Negative)" : " (Positive)") : name;
+}
+
+// Help: every control with its key and pad binding as they are now, what
+// the HUD shows, and the basics of riding.
+void help_page(std::vector<MenuRow> *rows, MenuContext *ctx)
+{
+    const Config &cfg = *ctx->config;
+    const float grid = 42;
+    Column c{rows, 1, 3, 20, grid};
+    c.button("Back to Main Menu", PAGE_MAIN, 20);
+    const float top = 5.5f;
+    for (int i = 0; i < BINDINGS; ++i) {
+        Column b{rows, i < BINDINGS / 2 ? 1.0f : 28.5f, top + (float)(i % (BINDINGS / 2)) * row_pitch, 26.5f, grid,
+                 0.4f};
+        MenuRow &r = b.add(ROW_NOTE, cfg.bindings[i].label);
+        std::string key = binding_shown(*ctx, cfg.bindings[i].binding);
+        std::string pad = binding_shown(*ctx, cfg.pad_bindings[i].binding);
+        r.text = key.empty() ? "-" : key;
+        if (!pad.empty())
+            r.text += "   /   " + pad;
+    }
+    static const char *const lines[][2] = {
+        {"Riding", "Hold the throttle as the gate drops; ease it where the back wheel spins."},
+        {"", "Lean forward up hills and out of turns, back for landings and braking."},
+        {"", "The front brake stops hardest; the rear locks and slides the bike round."},
+        {"", "Sit/Dab puts a foot down in tight turns; the clutch saves a stall."},
+        {"HUD", "Pitboard (lower left): your number, lap L, place P, gap to the leader."},
+        {"", "Tachometer (lower right): engine speed and gear. Map: riders on the track."},
+        {"Keys", "Esc: these menus. F5: the race again. Tab: the next view. Pause: stop."},
+    };
+    Column t{rows, 1, top + (BINDINGS / 2) * row_pitch + group_gap, 54, grid, 0.14f};
+    for (const auto &line : lines)
+        t.add(ROW_NOTE, line[0]).text = line[1];
+}
+
 void controls_page(std::vector<MenuRow> *rows, MenuContext *ctx)
 {
     Config *cfg = ctx->config;
@@ -214,10 +261,8 @@ void controls_page(std::vector<MenuRow> *rows, MenuContext *ctx)
             }
             Column b{rows, set == 0 ? 1.0f : 28.5f, top + (float)i * row_pitch, width, grid, 0.4f};
             MenuRow &r = b.item(&binding_set(cfg, set)[i]);
-            const ControlBinding &k = r.item->binding;
-            const char *name = k.key_name ? k.key_name : k.axis_name;
-            if (name && ctx->window)
-                r.text = control_label(ctx->window, name, k.axis_name ? (k.hi < 0 ? -1 : 1) : 0);
+            if (ctx->window)
+                r.text = binding_shown(*ctx, r.item->binding);
         }
     float y = top + BINDINGS * row_pitch + group_gap;
     Column settings{rows, 1, y, width, grid, 0.4f};
@@ -320,6 +365,9 @@ void menu_build_rows(Menus *m, MenuContext *ctx)
         break;
     case PAGE_CONTROLS:
         controls_page(&rows, ctx);
+        break;
+    case PAGE_HELP:
+        help_page(&rows, ctx);
         break;
     case PAGE_GRAPHICS:
         graphics_page(&rows, c);

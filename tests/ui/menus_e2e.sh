@@ -50,8 +50,8 @@ wait_exit() {
 
 # Main menu rows: 0 New Race, 1 Playback Race, 2 Points Series, 3 Time
 # Trial, 4 Multiplayer, 5 Bike Setup, 6 Graphics/Sound Setup, 7 Customize
-# Controls, 8 Quit; over a race started from the menus, 8 Restart Race and
-# 9 Quit. Every page opens with its row 0 selected, "Back to ...".
+# Controls, 8 Help, 9 Quit; over a race started from the menus, 9 Restart
+# Race and 10 Quit. Every page opens with its row 0 selected, "Back to ...".
 open_page() { # main-menu row, name of the screenshot
     down "$1"
     key Return
@@ -61,6 +61,7 @@ open_page() { # main-menu row, name of the screenshot
 # ---- Run 1: every page, a captured control, Quit.
 start_game
 shot 00-main
+grep -q "New to Rutvale? Help" "$log" || fail "a first start does not point to the Help page"
 open_page 0 01-new-race
 down 2
 key Return # Track: the chooser
@@ -103,7 +104,9 @@ key t # the Chat key: the chat page
 key h i
 shot 15-chat
 key Escape Escape # closed, then open on the main page again
-open_page 8 16-exit
+open_page 8 15b-help # the controls as bound now: Throttle on "w"
+key Return # Back to Main Menu
+open_page 9 16-exit
 key Return # any key quits
 wait_exit || fail "Quit did not exit 0"
 [ -f "$config" ] || fail "Quit wrote no configuration"
@@ -112,6 +115,7 @@ grep -qi '^throttle_key=(k)w$' "$config" ||
 
 # ---- Run 2: a race from New Race, ridden with the captured key.
 start_game
+grep -q "New to Rutvale" "$log" && fail "the first-start hint shows again once there is a configuration"
 key Return # New Race
 key Down Return # Start
 sleep 1
@@ -148,7 +152,7 @@ tick=$(grep 'player at' "$log" | tail -1 | sed -n 's/.*Tick \([0-9]*\) (gate dro
 shot 18b-restarted
 key Escape # the menus over the stopped race, with Restart Race
 shot 19-menus-over-race
-open_page 9 20-exit-again
+open_page 10 20-exit-again
 key Return
 wait_exit || fail "Quit did not exit 0 after the race"
 
@@ -178,7 +182,7 @@ key Return
 sleep 3
 shot 23-playback
 key Escape
-open_page 8 24-exit-last
+open_page 9 24-exit-last
 key Return
 wait_exit || fail "Quit did not exit 0 after the playback"
 grep -q "Playing the demo '@demos/robots.rvdemo'" "$log" || fail "the demo did not play"

@@ -1,5 +1,6 @@
 #include "physics/rider.h"
 #include "platform/messages.h"
+#include "platform/names.h"
 #include "race/sim_fixture.h"
 #include "render/hud.h"
 #include "test_folders.h"
@@ -81,7 +82,7 @@ TEST(Menu, SelectionStopsAtTheFirstAndLastRow)
     EXPECT_EQ(f.menus.selected, 0);
     for (int i = 0; i < 20; ++i)
         f.key(f.menus.keys.down);
-    EXPECT_EQ(f.menus.selected, 8);
+    EXPECT_EQ(f.menus.selected, 9);
     EXPECT_STREQ(f.row().label, "Quit");
 }
 
@@ -168,7 +169,7 @@ TEST(Menu, DemoListPagesSkipEmptyRows)
 TEST(Menu, QuitNeedsAKeyInALaterFrame)
 {
     MenuFixture f;
-    f.open(PAGE_MAIN, 8);
+    f.open(PAGE_MAIN, 9); // Quit
     f.key(f.menus.keys.enter);
     EXPECT_EQ(f.menus.page, PAGE_EXIT);
     f.key(f.menus.keys.enter);
@@ -255,6 +256,34 @@ TEST(Menu, BindingRowsStartACaptureAndShowTheirKey)
     EXPECT_FALSE(capture_key(&f.menus, &f.ctx, 4096 + 0x11));
     capture_end(&f.menus, f.ctx);
     EXPECT_EQ(f.menus.capturing, nullptr);
+}
+
+// The Help page lists every control with its key and pad binding as they
+// are now, follows a rebind, and its notes are never selected.
+TEST(Menu, HelpListsTheControlsAsTheyAreBound)
+{
+    MenuFixture f;
+    f.open(PAGE_HELP);
+    auto note = [&](const char *label) -> std::string {
+        for (const MenuRow &r : f.menus.rows)
+            if (r.kind == ROW_NOTE && std::string(r.label) == label)
+                return r.text;
+        return "(none)";
+    };
+    EXPECT_EQ(note("Throttle").rfind("x", 0), 0u) << note("Throttle");
+    EXPECT_NE(note("Throttle").find(" / "), std::string::npos) << "the pad's binding beside the key";
+    int notes = 0;
+    for (const MenuRow &r : f.menus.rows)
+        notes += r.kind == ROW_NOTE && *r.label && r.text != "" && r.label != std::string("Riding");
+    EXPECT_GE(notes, BINDINGS);
+    f.config.bindings[BIND_THROTTLE].binding.key_name = name_intern("w");
+    f.open(PAGE_HELP);
+    EXPECT_EQ(note("Throttle").rfind("w", 0), 0u) << note("Throttle");
+    // Down from "Back to Main Menu": nothing else to select.
+    f.key(f.menus.keys.down);
+    EXPECT_EQ(f.menus.selected, 0);
+    f.key(f.menus.keys.enter);
+    EXPECT_EQ(f.menus.page, PAGE_MAIN);
 }
 
 class MenuRaceTest : public GameRaceTest
