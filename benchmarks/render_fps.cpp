@@ -43,7 +43,7 @@ double frames_per_second(Window *window, const Sim &sim, ViewMode view, const Co
         set_projection(frame->width, frame->height, 90);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         draw_view(sim, view, ViewCameras(), config, settings);
-        hud_draw_rider(sim, sim.race.watched_slot, false);
+        hud_draw_rider(sim, sim.race.watched_slot);
         glFinish();
         frame_end(window);
     }

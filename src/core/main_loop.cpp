@@ -170,6 +170,17 @@ void sounds_frame(LoopState *s, const LoopParts &p)
     }
 }
 
+// The parts of the rider's HUD the settings show.
+HudParts hud_parts(const Config &c)
+{
+    HudParts parts;
+    parts.tachometer = c.hud_tachometer.index == 1;
+    parts.pitboard = c.hud_pitboard.index == 1;
+    parts.map = c.hud_map.index == 1;
+    parts.lean_indicator = c.lean_indicator.index == 1;
+    return parts;
+}
+
 // The picture over the 3-D view: the HUD, the status lines, the pause and
 // warm-up notices and the menus.
 void draw_overlays(LoopState *s, const LoopParts &p, const FrameInfo &frame, bool editing)
@@ -177,7 +188,7 @@ void draw_overlays(LoopState *s, const LoopParts &p, const FrameInfo &frame, boo
     const Sim &sim = *p.sim;
     const GameSettings &settings = *p.settings;
     if ((s->view == RIDER_VIEW || s->view == CHASE_VIEW) && settings.show_hud)
-        hud_draw_rider(sim, sim.race.watched_slot, p.config->lean_indicator.index == 1);
+        hud_draw_rider(sim, sim.race.watched_slot, hud_parts(*p.config));
     // In every view, the editor's too (beside its panel): what the game
     // says is seen there.
     if (settings.show_hud) {

@@ -53,7 +53,7 @@ StatusInfo status_info(const Sim &sim, ViewMode view, FrameRate *rate, RenderSta
         rate->frames = 0;
         rate->since = now;
     }
-    if (config.draw_fps)
+    if (config.draw_fps || config.hud_frame_rate.index == 1)
         info.fps = rate->fps;
     if (config.draw_time && view != TITLE_VIEW)
         info.race_ticks = std::max(0, race.tick - race.start_tick);
@@ -62,7 +62,7 @@ StatusInfo status_info(const Sim &sim, ViewMode view, FrameRate *rate, RenderSta
         info.offset_ms = net_offset_ms(client, sim);
     }
     info.render_stats = render_stats;
-    for (int age = message_log.visible - 1; age >= 0; --age)
+    for (int age = message_log.visible - 1; age >= 0 && config.hud_messages.index == 1; --age)
         info.messages.push_back(message_log_line(age));
     if (view != TITLE_VIEW)
         info.board = results_board(sim);

@@ -296,7 +296,7 @@ std::string pitboard_text(bool time_trial, int laps_completed, int position, flo
     return text;
 }
 
-void hud_draw_rider(const Sim &sim, int slot, bool lean_indicator)
+void hud_draw_rider(const Sim &sim, int slot, const HudParts &parts)
 {
     const Rider *r = slot >= 0 && slot < SLOTS ? sim.race.slots[slot].rider : nullptr;
     if (!r)
@@ -310,11 +310,14 @@ void hud_draw_rider(const Sim &sim, int slot, bool lean_indicator)
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     font_select(&text_font);
-    draw_tach(r, x, y);
-    draw_pitboard(sim, slot, x, y);
-    if (lean_indicator)
+    if (parts.tachometer)
+        draw_tach(r, x, y);
+    if (parts.pitboard)
+        draw_pitboard(sim, slot, x, y);
+    if (parts.lean_indicator)
         lean_indicator_draw(sim_track(sim).terrain, r, y);
-    draw_map(sim, r, x, y);
+    if (parts.map)
+        draw_map(sim, r, x, y);
     draw_lapping_notice(lapping_notice(sim, slot), x, y);
     draw_introduction(sim, y);
     glDisable(GL_BLEND);

@@ -72,7 +72,11 @@ std::vector<std::string> status_lines(const StatusInfo &info);
 // Draws the status overlay at the top left, characters 1/50 of the view high.
 void hud_draw_status(const StatusInfo &info);
 
+// Which parts of the rider's HUD are drawn.
+struct HudParts {
+    bool tachometer = true, pitboard = true, map = true, lean_indicator = false;
+};
+
 // Draws the HUD of the rider in a slot (nothing for an empty slot) on the
-// view plane of the current projection; with `lean_indicator`, the lean
-// indicator too.
-void hud_draw_rider(const Sim &sim, int slot, bool lean_indicator);
+// view plane of the current projection: the parts asked for.
+void hud_draw_rider(const Sim &sim, int slot, const HudParts &parts = HudParts());

@@ -198,6 +198,11 @@ std::vector<ConfigKey> config_keys(Config *c)
     item("ambience_volume", &c->ambience_volume);
     item("menu_volume", &c->menu_volume);
     item("sound_device", &c->sound_device);
+    item("hud_map", &c->hud_map);
+    item("hud_pitboard", &c->hud_pitboard);
+    item("hud_tachometer", &c->hud_tachometer);
+    item("hud_messages", &c->hud_messages);
+    item("hud_frame_rate", &c->hud_frame_rate);
     for (PadSetting &p : c->pads)
         item(dead_zone_prefix + p.device, &p.dead_zone);
     return keys;
@@ -434,6 +439,11 @@ void config_defaults(Config *c)
     slider(&c->ambience_volume, "Ambience Volume", 8, 0, 10, 1);
     slider(&c->menu_volume, "Menu Volume", 6, 0, 10, 1);
     config_set_sound_devices(c, {});
+    choice(&c->hud_map, "Show Track Map", no_yes, 1);
+    choice(&c->hud_pitboard, "Show Pitboard", no_yes, 1);
+    choice(&c->hud_tachometer, "Show Tachometer", no_yes, 1);
+    choice(&c->hud_messages, "Show Messages", no_yes, 1);
+    choice(&c->hud_frame_rate, "Show Frame Rate", no_yes, 0);
     choice(&c->playback_mode, "Playback Mode", {"Playback Only", "Race Against"}, 0);
     c->billboard_optimize_lookahead = 8;
 

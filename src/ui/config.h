@@ -100,6 +100,8 @@ struct Config {
     // ("System Default" first, then the devices seen, and a device chosen
     // before that is away now).
     MenuItem engine_volume, effects_volume, ambience_volume, menu_volume, sound_device;
+    // What the HUD shows ("--draw-fps 1" shows the frame rate as well).
+    MenuItem hud_map, hud_pitboard, hud_tachometer, hud_messages, hud_frame_rate;
     int billboard_optimize_lookahead;
 
     MenuItem bindings[BINDINGS];     // keyboard and mouse

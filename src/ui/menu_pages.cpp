@@ -298,6 +298,9 @@ void graphics_page(std::vector<MenuRow> *rows, Config *c)
     for (MenuItem *s : {&c->model_detail, &c->model_texture_detail, &c->roost_density, &c->lens_flare, &c->hide_rider,
                         &c->rigid_camera, &c->fov, &c->first_person_height, &c->first_person_angle})
         right.item(s);
+    right.gap();
+    for (MenuItem *s : {&c->hud_map, &c->hud_pitboard, &c->hud_tachometer, &c->hud_messages, &c->hud_frame_rate})
+        right.item(s);
     left.gap();
     for (MenuItem *s :
          {&c->volume, &c->engine_volume, &c->effects_volume, &c->ambience_volume, &c->menu_volume, &c->sound_device})

@@ -551,8 +551,38 @@ TEST_F(GameScene, EveryViewShowsTheGroundAndSavesItsScreenshot)
             uncovered += pixels[k] == 255 && pixels[k + 1] == 0 && pixels[k + 2] == 255;
         EXPECT_LT(uncovered, 640 * 240 / 100);
 
+        if (view == RIDER_VIEW) {
+            // Each part of the HUD only where it belongs: the pitboard at
+            // the bottom left, the tachometer at the bottom right, the map
+            // in the top right corner (the race's introduction is drawn
+            // whatever the parts, at the top in the middle).
+            auto corners = [] {
+                std::vector<uint8_t> all(640 * 480 * 3);
+                glReadPixels(0, 0, 640, 480, GL_RGB, GL_UNSIGNED_BYTE, all.data());
+                long sums[3] = {};
+                for (int y = 0; y < 480; ++y)
+                    for (int x = 0; x < 640; ++x) {
+                        int part = y < 240 ? (x >= 320) : x >= 500 && y >= 360 ? 2 : -1;
+                        if (part >= 0)
+                            sums[part] += all[(size_t)(y * 640 + x) * 3];
+                    }
+                return std::vector<long>(sums, sums + 3);
+            };
+            std::vector<long> bare = corners();
+            HudParts none;
+            none.tachometer = none.pitboard = none.map = false;
+            hud_draw_rider(sim, sim.race.watched_slot, none);
+            EXPECT_EQ(corners(), bare) << "no parts asked for: none drawn";
+            HudParts map_only = none;
+            map_only.map = true;
+            hud_draw_rider(sim, sim.race.watched_slot, map_only);
+            std::vector<long> with_map = corners();
+            EXPECT_EQ(with_map[0], bare[0]) << "no pitboard";
+            EXPECT_EQ(with_map[1], bare[1]) << "no tachometer";
+            EXPECT_NE(with_map[2], bare[2]) << "the map";
+        }
         if (view != FREE_VIEW)
-            hud_draw_rider(sim, sim.race.watched_slot, false);
+            hud_draw_rider(sim, sim.race.watched_slot);
         StatusInfo info;
         RenderStats stats;
         render_stats_restart(&stats);

@@ -56,7 +56,8 @@ TEST_F(ConfigFile, DefaultsAreWrittenInFileOrder)
         EXPECT_NE(text.find(line), std::string::npos) << line;
     const std::string tail = "\nscreenshot_pad=(k)Pad button 4\nrumble=50.000000\nengine_volume=10.000000\n"
                              "effects_volume=10.000000\nambience_volume=8.000000\nmenu_volume=6.000000\n"
-                             "sound_device=System Default\n";
+                             "sound_device=System Default\nhud_map=Yes\nhud_pitboard=Yes\nhud_tachometer=Yes\n"
+                             "hud_messages=Yes\nhud_frame_rate=No\n";
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     EXPECT_EQ(text.find("ground_texture_distance"), std::string::npos);
 }
@@ -78,6 +79,8 @@ TEST_F(ConfigFile, WrittenFileReadsBackToTheSameSettings)
     pad_setting(&config, "XboxController-0a1b2c3d")->dead_zone.value = 12;
     config.rumble.value = 30;
     slider_set(&config.effects_volume, 0);
+    choice_select(&config.hud_map, "No");
+    choice_select(&config.hud_frame_rate, "Yes");
     config_set_sound_devices(&config, {"USB Headset", "HDMI"});
     choice_select(&config.sound_device, "USB Headset");
     std::string first = written();
@@ -98,6 +101,9 @@ TEST_F(ConfigFile, WrittenFileReadsBackToTheSameSettings)
     EXPECT_EQ(again.pads[0].dead_zone.value, 12);
     EXPECT_EQ(again.rumble.value, 30);
     EXPECT_EQ(again.effects_volume.value, 0);
+    EXPECT_EQ(again.hud_map.index, 0);
+    EXPECT_EQ(again.hud_frame_rate.index, 1);
+    EXPECT_EQ(again.hud_pitboard.index, 1);
     EXPECT_EQ(config_sound_device(again), "USB Headset") << "a device away now stays chosen";
     config_set_sound_devices(&again, {"HDMI", "USB Headset"}); // back, listed again
     EXPECT_EQ(config_sound_device(again), "USB Headset");
