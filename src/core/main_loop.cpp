@@ -213,6 +213,13 @@ bool draw_frame(LoopState *s, const LoopParts &p)
     const FrameInfo *frame = frame_begin(p.window);
     if (!frame)
         return true;
+    // The V-Sync row takes effect at the next swap.
+    int interval = config_swap_interval(*p.config);
+    if (interval != s->swap_interval) {
+        s->swap_interval = interval;
+        int set = window_set_vsync(p.window, interval);
+        zeph_log("V-sync: %s\n", set < 0 ? "adaptive" : set > 0 ? "on" : "off");
+    }
     Config &config = *p.config;
     GameSettings &settings = *p.settings;
     if (config.video_mode.index == 1) {
@@ -255,11 +262,16 @@ bool draw_frame(LoopState *s, const LoopParts &p)
 double pace_frame(LoopState *s, const LoopParts &p)
 {
     double now = clock_seconds(), step;
+    // The frame cap holds a frame back until its time (the game time it
+    // covers is still the time that passed).
+    int refresh = p.window && p.config->frame_cap.index == 5 ? window_refresh_rate(p.window) : 60;
+    int cap = p.window ? config_frame_cap(*p.config, refresh) : 0;
     for (;;) {
         step = frame_step(now - s->last_frame_time, p.settings->lock_fps, p.settings->warp);
-        if (step > 0)
+        double early = cap > 0 && !p.settings->warp ? 1.0 / cap - (now - s->last_frame_time) : 0;
+        if (step > 0 && early <= 0)
             break;
-        sleep_until(0, (int)(-step * 1e6));
+        sleep_until(0, (int)(std::max(-step, early) * 1e6));
         now = clock_seconds();
     }
     // Game time keeps in step with the server's clock: faster while behind

@@ -49,6 +49,7 @@ struct LoopState {
     int pad_generation = -1;             // the devices last seen (bindings opened for them)
     RideWatch rumble;                    // what the player's rider last felt
     std::string sound_device;            // the output device last asked for (empty: the default)
+    int swap_interval = -2;              // the swap interval last set (-2: none yet)
     LoopState() { menus.page = PAGE_CLOSED; }
 };
 

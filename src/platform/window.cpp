@@ -334,6 +334,27 @@ int window_set_mode(Window *w, int width, int height, int flags)
     return 1;
 }
 
+int window_set_vsync(Window *w, int mode)
+{
+    if (!w || !w->gl)
+        return 0;
+    if (SDL_GL_SetSwapInterval(mode) == 0)
+        return mode;
+    if (mode < 0 && SDL_GL_SetSwapInterval(1) == 0)
+        return 1;
+    zeph_log("Can't set the swap interval: %s\n", SDL_GetError());
+    return SDL_GL_GetSwapInterval();
+}
+
+int window_refresh_rate(Window *w)
+{
+    SDL_DisplayMode mode;
+    int display = w ? SDL_GetWindowDisplayIndex(w->sdl) : 0;
+    if (SDL_GetCurrentDisplayMode(std::max(display, 0), &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    return 60;
+}
+
 void window_size(Window *w, int *width, int *height)
 {
     std::lock_guard<std::mutex> guard(w->size_lock);

@@ -47,6 +47,15 @@ DisplayMode choose_fullscreen_mode(const DisplayMode *modes, int width, int heig
 // Turns pending window-system events into input events.
 void pump_messages(Window *window);
 
+// How buffer swaps wait for the display: 1 at every refresh, 0 never, -1
+// adaptive (a late frame swaps at once); adaptive falls back to 1 where the
+// driver lacks it. Returns what was set (0 when nothing could be).
+int window_set_vsync(Window *window, int mode);
+
+// The refresh rate of the display the window is on, in Hz (60 when the
+// system does not say).
+int window_refresh_rate(Window *window);
+
 // The window's current client size.
 void window_size(Window *window, int *width, int *height);
 

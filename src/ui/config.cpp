@@ -203,6 +203,8 @@ std::vector<ConfigKey> config_keys(Config *c)
     item("hud_tachometer", &c->hud_tachometer);
     item("hud_messages", &c->hud_messages);
     item("hud_frame_rate", &c->hud_frame_rate);
+    item("vsync", &c->vsync);
+    item("frame_cap", &c->frame_cap);
     for (PadSetting &p : c->pads)
         item(dead_zone_prefix + p.device, &p.dead_zone);
     return keys;
@@ -444,6 +446,8 @@ void config_defaults(Config *c)
     choice(&c->hud_tachometer, "Show Tachometer", no_yes, 1);
     choice(&c->hud_messages, "Show Messages", no_yes, 1);
     choice(&c->hud_frame_rate, "Show Frame Rate", no_yes, 0);
+    choice(&c->vsync, "V-Sync", {"Off", "On", "Adaptive"}, 0);
+    choice(&c->frame_cap, "Frame Cap", {"Off", "30", "60", "120", "144", "Display Rate"}, 0);
     choice(&c->playback_mode, "Playback Mode", {"Playback Only", "Race Against"}, 0);
     c->billboard_optimize_lookahead = 8;
 
@@ -533,6 +537,18 @@ void config_set_sound_devices(Config *c, const std::vector<std::string> &devices
     choice(&c->sound_device, "Sound Device", names, 0);
     if (!current.empty())
         choice_select(&c->sound_device, current.c_str());
+}
+
+int config_swap_interval(const Config &c)
+{
+    return c.vsync.index == 2 ? -1 : c.vsync.index == 1 ? 1 : 0;
+}
+
+int config_frame_cap(const Config &c, int refresh_rate)
+{
+    static const int caps[] = {0, 30, 60, 120, 144};
+    int i = c.frame_cap.index;
+    return i >= 0 && i < 5 ? caps[i] : std::max(refresh_rate, 1);
 }
 
 std::string config_sound_device(const Config &c)

@@ -102,6 +102,9 @@ struct Config {
     MenuItem engine_volume, effects_volume, ambience_volume, menu_volume, sound_device;
     // What the HUD shows ("--draw-fps 1" shows the frame rate as well).
     MenuItem hud_map, hud_pitboard, hud_tachometer, hud_messages, hud_frame_rate;
+    // How frames meet the display: waiting for its refresh, and a cap on
+    // the frame rate.
+    MenuItem vsync, frame_cap;
     int billboard_optimize_lookahead;
 
     MenuItem bindings[BINDINGS];     // keyboard and mouse
@@ -125,6 +128,13 @@ void config_set_sound_devices(Config *config, const std::vector<std::string> &de
 
 // The chosen output device's name; empty for the system's default.
 std::string config_sound_device(const Config &config);
+
+// The swap interval the V-Sync row asks for: 0 off, 1 on, -1 adaptive.
+int config_swap_interval(const Config &config);
+
+// The frame cap in frames a second (0: none); "Display Rate" is the
+// display's own `refresh_rate`.
+int config_frame_cap(const Config &config, int refresh_rate);
 
 // The server host name offered before the player enters one.
 extern const char default_server_name[];

@@ -201,22 +201,22 @@ const char *page_title(const Menus &m)
 
 void graphics_extras(const Menus &m, const MenuContext &ctx)
 {
-    MenuGrid g = menu_grid(m.width, m.height, 32);
+    MenuGrid g = menu_grid(m.width, m.height, graphics_grid);
     for (const MenuRow &row : m.rows) {
         if (row.item != &ctx.config->use_fbo && row.item != &ctx.config->use_shader)
             continue;
         bool found = row.item == &ctx.config->use_fbo ? ctx.detected_fbo : ctx.detected_shaders;
-        Box b = {g.x(row.x + row.width + 0.5f), g.y(row.y), g.x(21), g.y(row.y + 1), g.unit * 0.75f};
+        Box b = {g.x(row.x + row.width + 0.5f), g.y(row.y), g.x(row.x + 24), g.y(row.y + 1), g.unit * 0.75f};
         fill(b.l, b.t, b.r, b.b, found ? Rgba{0, 1, 0, 0.5f} : Rgba{1, 0, 0, 0.5f});
         text_at(b.l + g.unit * 0.2f, b.t + g.unit * 0.125f, b.unit,
                 found ? Rgba{0.9f, 0.9f, 0.9f, 1} : Rgba{0, 0, 0, 1}, found ? "Detected" : "Not Detected");
     }
-    float centre = g.x(16);
-    text_centred(centre, g.y(25), g.unit, {1, 0, 0, 1}, "Some settings will not take effect until next restart");
-    text_centred(centre, g.y(26.5f), g.unit * 0.75f, label_text, "Driver info:");
+    float centre = g.x(graphics_grid * 2 / 3);
+    text_centred(centre, g.y(28), g.unit, {1, 0, 0, 1}, "Some settings will not take effect until next restart");
+    text_centred(centre, g.y(29.5f), g.unit * 0.75f, label_text, "Driver info:");
     const std::string *info[] = {&gl_caps.vendor, &gl_caps.renderer, &gl_caps.version};
     for (int i = 0; i < 3; ++i)
-        text_centred(centre, g.y(27.5f + 0.9f * (float)i), g.unit * 0.75f, label_text, info[i]->c_str());
+        text_centred(centre, g.y(30.5f + 0.9f * (float)i), g.unit * 0.75f, label_text, info[i]->c_str());
 }
 
 // The standings of the selected series below its buttons, at two thirds of

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// The grid lines a page of Graphics/Sound Setup is laid out on (the other
+// pages have 32, the controls 42).
+const float graphics_grid = 38;
+
 // What a button does: a page number below ACT_FIRST, else one of these.
 enum MenuAction {
     ACT_FIRST = 100,

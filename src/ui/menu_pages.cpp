@@ -279,32 +279,37 @@ void controls_page(std::vector<MenuRow> *rows, MenuContext *ctx)
     }
 }
 
+// Graphics/Sound Setup on a finer grid than the other pages (its rows
+// would not fit in 32): display, ground and HUD on the left; models and
+// sound on the right.
 void graphics_page(std::vector<MenuRow> *rows, Config *c)
 {
-    Column left{rows, 1, first_row, 20}, right{rows, 22, first_row, 19.67f};
+    Column left{rows, 1, first_row, 24, graphics_grid}, right{rows, 26.5f, first_row, 23.5f, graphics_grid};
     left.button("Back to Main Menu", PAGE_MAIN);
     left.gap();
     left.item(&c->video_mode);
-    left.button("Switch To Selected Mode Now", ACT_SWITCH_MODE, 20);
+    left.button("Switch To Selected Mode Now", ACT_SWITCH_MODE, 24);
+    left.item(&c->vsync);
+    left.item(&c->frame_cap);
     left.gap();
     left.item(&c->ground_detail);
     left.item(&c->ground_texture_detail);
     left.item(&c->ground_texture_dim);
     left.item(&c->ground_mipmaps);
     // Room beside these two for the "Detected" badge.
-    left.item(&c->use_fbo).width = 14.5f;
-    left.item(&c->use_shader).width = 14.5f;
+    left.item(&c->use_fbo).width = 17.5f;
+    left.item(&c->use_shader).width = 17.5f;
+    left.gap();
+    for (MenuItem *s : {&c->hud_map, &c->hud_pitboard, &c->hud_tachometer, &c->hud_messages, &c->hud_frame_rate})
+        left.item(s);
     right.y += row_pitch + group_gap;
     for (MenuItem *s : {&c->model_detail, &c->model_texture_detail, &c->roost_density, &c->lens_flare, &c->hide_rider,
                         &c->rigid_camera, &c->fov, &c->first_person_height, &c->first_person_angle})
         right.item(s);
     right.gap();
-    for (MenuItem *s : {&c->hud_map, &c->hud_pitboard, &c->hud_tachometer, &c->hud_messages, &c->hud_frame_rate})
-        right.item(s);
-    left.gap();
     for (MenuItem *s :
          {&c->volume, &c->engine_volume, &c->effects_volume, &c->ambience_volume, &c->menu_volume, &c->sound_device})
-        left.item(s);
+        right.item(s);
 }
 
 void multiplayer_page(std::vector<MenuRow> *rows, MenuContext *ctx)

@@ -57,7 +57,7 @@ TEST_F(ConfigFile, DefaultsAreWrittenInFileOrder)
     const std::string tail = "\nscreenshot_pad=(k)Pad button 4\nrumble=50.000000\nengine_volume=10.000000\n"
                              "effects_volume=10.000000\nambience_volume=8.000000\nmenu_volume=6.000000\n"
                              "sound_device=System Default\nhud_map=Yes\nhud_pitboard=Yes\nhud_tachometer=Yes\n"
-                             "hud_messages=Yes\nhud_frame_rate=No\n";
+                             "hud_messages=Yes\nhud_frame_rate=No\nvsync=Off\nframe_cap=Off\n";
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     EXPECT_EQ(text.find("ground_texture_distance"), std::string::npos);
 }
@@ -81,6 +81,8 @@ TEST_F(ConfigFile, WrittenFileReadsBackToTheSameSettings)
     slider_set(&config.effects_volume, 0);
     choice_select(&config.hud_map, "No");
     choice_select(&config.hud_frame_rate, "Yes");
+    choice_select(&config.vsync, "Adaptive");
+    choice_select(&config.frame_cap, "Display Rate");
     config_set_sound_devices(&config, {"USB Headset", "HDMI"});
     choice_select(&config.sound_device, "USB Headset");
     std::string first = written();
@@ -104,6 +106,12 @@ TEST_F(ConfigFile, WrittenFileReadsBackToTheSameSettings)
     EXPECT_EQ(again.hud_map.index, 0);
     EXPECT_EQ(again.hud_frame_rate.index, 1);
     EXPECT_EQ(again.hud_pitboard.index, 1);
+    EXPECT_EQ(config_swap_interval(again), -1);
+    EXPECT_EQ(config_frame_cap(again, 75), 75) << "the display's own rate";
+    for (auto [name, cap] : {std::pair<const char *, int>{"Off", 0}, {"30", 30}, {"144", 144}}) {
+        choice_select(&again.frame_cap, name);
+        EXPECT_EQ(config_frame_cap(again, 75), cap) << name;
+    }
     EXPECT_EQ(config_sound_device(again), "USB Headset") << "a device away now stays chosen";
     config_set_sound_devices(&again, {"HDMI", "USB Headset"}); // back, listed again
     EXPECT_EQ(config_sound_device(again), "USB Headset");
