@@ -108,6 +108,10 @@ int start_up(int argc, char **argv)
         if (m->bits == listed[0].bits)
             modes.push_back(std::to_string(m->width) + "x" + std::to_string(m->height));
     config_set_video_modes(&config, modes);
+    std::vector<std::string> displays;
+    for (int i = 0; i < window_display_count(); ++i)
+        displays.push_back(window_display_name(i));
+    config_set_displays(&config, displays);
     if (game.settings.sound)
         config_set_sound_devices(&config, audio_device_names());
     apply_stability(&config, (int)config.stability.value);
@@ -157,7 +161,10 @@ bool open_window()
         if (config.video_mode.index > 1)
             sscanf(choice_name(config.video_mode), "%dx%d", &width, &height);
         flags |= WINDOW_FULLSCREEN;
+        if (config.video_mode.index == 0)
+            flags |= WINDOW_BORDERLESS;
     }
+    window_use_display(nullptr, config.display.index);
     // Pads SDL has no mapping for may be described in the home folder.
     if (const char *home = game_dir(0))
         pad_mappings_add(join_path(home, "gamecontrollerdb.txt").c_str());

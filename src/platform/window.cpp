@@ -42,6 +42,8 @@ bool usable_depth(int bits)
     return bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32;
 }
 
+int preferred_display = 0; // window_use_display's choice
+
 void build_mode_list()
 {
     if (!mode_list.empty())
@@ -97,12 +99,37 @@ DisplayMode desktop_mode()
     return {640, 480, 32};
 }
 
-void set_fullscreen(Window *w, int width, int height)
+// The display chosen for the window (the first when it is gone).
+int display_index()
+{
+    return preferred_display >= 0 && preferred_display < SDL_GetNumVideoDisplays() ? preferred_display : 0;
+}
+
+void set_fullscreen(Window *w, int width, int height, bool borderless)
 {
     w->in_mode_change = true;
+    int display = display_index();
+    if (SDL_GetWindowDisplayIndex(w->sdl) != display) {
+        SDL_SetWindowFullscreen(w->sdl, 0);
+        SDL_SetWindowPosition(w->sdl, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    }
+    if (borderless) {
+        // Over the whole display at its own mode: no mode switch.
+        if (SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+            SDL_DisplayMode desktop = {};
+            SDL_GetDesktopDisplayMode(display, &desktop);
+            w->fullscreen = true;
+            w->mode_width = desktop.w;
+            w->mode_height = desktop.h;
+        } else {
+            zeph_log("Can't go full-screen: %s\n", SDL_GetError());
+        }
+        w->in_mode_change = false;
+        return;
+    }
     DisplayMode chosen = choose_fullscreen_mode(display_modes(), width, height);
     SDL_DisplayMode mode = {};
-    SDL_GetDesktopDisplayMode(0, &mode);
+    SDL_GetDesktopDisplayMode(display, &mode);
     mode.w = chosen.width;
     mode.h = chosen.height;
     SDL_SetWindowDisplayMode(w->sdl, &mode);
@@ -127,7 +154,8 @@ void set_windowed(Window *w, int width, int height)
         height = d.height;
     }
     SDL_SetWindowSize(w->sdl, width, height);
-    SDL_SetWindowPosition(w->sdl, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    int display = display_index();
+    SDL_SetWindowPosition(w->sdl, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
     w->in_mode_change = false;
 }
 
@@ -248,8 +276,9 @@ Window *gl_window_create(const char *title, int width, int height, int flags, in
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
 
     zeph_log("Creating window\n");
-    w->sdl = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    int display = display_index();
+    w->sdl = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                              width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
     if (!w->sdl) {
         zeph_log("Can't create window!\n");
         zeph_log("%s\n", SDL_GetError());
@@ -276,7 +305,7 @@ Window *gl_window_create(const char *title, int width, int height, int flags, in
     }
     SDL_GL_MakeCurrent(w->sdl, w->gl);
     if (start_fullscreen)
-        set_fullscreen(w, w->requested_width, w->requested_height);
+        set_fullscreen(w, w->requested_width, w->requested_height, (flags & WINDOW_BORDERLESS) != 0);
     SDL_RaiseWindow(w->sdl);
     return w;
 }
@@ -328,10 +357,31 @@ int frame_end(Window *w)
 int window_set_mode(Window *w, int width, int height, int flags)
 {
     if ((flags & WINDOW_FULLSCREEN) && w->may_fullscreen)
-        set_fullscreen(w, width, height);
+        set_fullscreen(w, width, height, (flags & WINDOW_BORDERLESS) != 0);
     else
         set_windowed(w, width, height);
     return 1;
+}
+
+int window_display_count()
+{
+    build_mode_list(); // opens the video subsystem when there is a display
+    return SDL_WasInit(SDL_INIT_VIDEO) ? std::max(SDL_GetNumVideoDisplays(), 0) : 0;
+}
+
+const char *window_display_name(int index)
+{
+    const char *name = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetDisplayName(index) : nullptr;
+    return name ? name : "Display";
+}
+
+void window_use_display(Window *w, int index)
+{
+    preferred_display = index;
+    if (w && !w->fullscreen) {
+        int display = display_index();
+        SDL_SetWindowPosition(w->sdl, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    }
 }
 
 int window_set_vsync(Window *w, int mode)

@@ -16,6 +16,7 @@ struct FrameInfo {
 enum {
     WINDOW_NEVER_FULLSCREEN = 0x100, // creation flag: stays a window
     WINDOW_FULLSCREEN = 0x200,       // creation or mode flag: full-screen
+    WINDOW_BORDERLESS = 0x400,       // with WINDOW_FULLSCREEN: the desktop's own mode, no mode switch
 };
 
 // Opens the window and its GL context; flags' low byte is the colour depth.
@@ -33,9 +34,19 @@ const FrameInfo *frame_begin(Window *window);
 // Swaps buffers and ends the frame; returns 1 when the swap was done.
 int frame_end(Window *window);
 
-// Switches to full-screen (flag 0x200) at the closest mode, or to a window of
-// the given client size.
+// Switches to full-screen (flag 0x200) at the closest mode (or borderless
+// over the whole display with 0x400 too), or to a window of the given client
+// size; on the display window_use_display chose.
 int window_set_mode(Window *window, int width, int height, int flags);
+
+// The displays: how many, and each one's name.
+int window_display_count();
+const char *window_display_name(int index);
+
+// The display the window opens on, goes full-screen on and is centred on
+// from now (an index past the last display: the first). Before the window
+// exists, where it is created.
+void window_use_display(Window *window, int index);
 
 // The display modes: the desktop mode first. Built on first use.
 const DisplayMode *display_modes();

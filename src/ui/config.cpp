@@ -205,6 +205,7 @@ std::vector<ConfigKey> config_keys(Config *c)
     item("hud_frame_rate", &c->hud_frame_rate);
     item("vsync", &c->vsync);
     item("frame_cap", &c->frame_cap);
+    item("display", &c->display);
     for (PadSetting &p : c->pads)
         item(dead_zone_prefix + p.device, &p.dead_zone);
     return keys;
@@ -262,6 +263,9 @@ void read_item(Config *c, const ConfigKey &k, const char *value)
                     value = l[1];
             choice_select(item, value);
             config_rebuild_bike_skins(c);
+        } else if (item == &c->video_mode && strcmp(value, "Default Fullscreen") == 0) {
+            // Full-screen at the desktop's own mode, as it was called before.
+            item->index = 0;
         } else if (item == &c->sound_device && !choice_select(item, value) && *value) {
             // A device that is away now stays chosen for when it is back.
             item->names.push_back(value);
@@ -448,6 +452,7 @@ void config_defaults(Config *c)
     choice(&c->hud_frame_rate, "Show Frame Rate", no_yes, 0);
     choice(&c->vsync, "V-Sync", {"Off", "On", "Adaptive"}, 0);
     choice(&c->frame_cap, "Frame Cap", {"Off", "30", "60", "120", "144", "Display Rate"}, 0);
+    config_set_displays(c, {});
     choice(&c->playback_mode, "Playback Mode", {"Playback Only", "Race Against"}, 0);
     c->billboard_optimize_lookahead = 8;
 
@@ -519,7 +524,7 @@ PadSetting *pad_setting(Config *c, const std::string &device)
 
 void config_set_video_modes(Config *c, const std::vector<std::string> &display_modes)
 {
-    std::vector<std::string> names = {"Default Fullscreen", "Windowed"};
+    std::vector<std::string> names = {"Borderless Fullscreen", "Windowed"};
     names.insert(names.end(), display_modes.begin(), display_modes.end());
     std::string current = c->video_mode.names.empty() ? "" : choice_name(c->video_mode);
     choice(&c->video_mode, "Video Mode", names, 0);
@@ -537,6 +542,19 @@ void config_set_sound_devices(Config *c, const std::vector<std::string> &devices
     choice(&c->sound_device, "Sound Device", names, 0);
     if (!current.empty())
         choice_select(&c->sound_device, current.c_str());
+}
+
+void config_set_displays(Config *c, const std::vector<std::string> &displays)
+{
+    std::string current = c->display.names.empty() ? "" : choice_name(c->display);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < displays.size(); ++i)
+        names.push_back(std::to_string(i + 1) + ": " + displays[i]);
+    if (names.empty())
+        names.push_back("1: Display");
+    choice(&c->display, "Display", names, 0);
+    if (!current.empty())
+        choice_select(&c->display, current.c_str());
 }
 
 int config_swap_interval(const Config &c)

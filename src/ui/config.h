@@ -105,6 +105,7 @@ struct Config {
     // How frames meet the display: waiting for its refresh, and a cap on
     // the frame rate.
     MenuItem vsync, frame_cap;
+    MenuItem display; // the display the game goes full-screen on
     int billboard_optimize_lookahead;
 
     MenuItem bindings[BINDINGS];     // keyboard and mouse
@@ -129,6 +130,10 @@ void config_set_sound_devices(Config *config, const std::vector<std::string> &de
 // The chosen output device's name; empty for the system's default.
 std::string config_sound_device(const Config &config);
 
+// Offers the displays by name ("1: <name>", ...); the choice kept when it
+// is still there.
+void config_set_displays(Config *config, const std::vector<std::string> &displays);
+
 // The swap interval the V-Sync row asks for: 0 off, 1 on, -1 adaptive.
 int config_swap_interval(const Config &config);
 
@@ -147,7 +152,7 @@ void config_defaults(Config *config);
 // (the key bindings' labels must be set).
 void config_pad_defaults(Config *config);
 
-// Offers the video modes: "Default Fullscreen", "Windowed", then the display's.
+// Offers the video modes: "Borderless Fullscreen", "Windowed", then the display's (full-screen at that mode).
 void config_set_video_modes(Config *config, const std::vector<std::string> &display_modes);
 
 // Rebuilds the four skin choices from the game files, each back on "default".

@@ -142,6 +142,11 @@ void switch_mode(MenuContext *ctx)
     int i = c->video_mode.index;
     if (!ctx->window)
         return;
+    window_use_display(ctx->window, c->display.index);
+    if (i == 0) {
+        window_set_mode(ctx->window, 0, 0, WINDOW_FULLSCREEN | WINDOW_BORDERLESS);
+        return;
+    }
     if (i == 1) {
         window_set_mode(ctx->window, c->xres, c->yres, 0);
         return;

@@ -288,6 +288,7 @@ void graphics_page(std::vector<MenuRow> *rows, Config *c)
     left.button("Back to Main Menu", PAGE_MAIN);
     left.gap();
     left.item(&c->video_mode);
+    left.item(&c->display);
     left.button("Switch To Selected Mode Now", ACT_SWITCH_MODE, 24);
     left.item(&c->vsync);
     left.item(&c->frame_cap);

@@ -47,7 +47,7 @@ TEST_F(ConfigFile, DefaultsAreWrittenInFileOrder)
          {"\nrecord=No\nskill=Novice\nminutes=0.000000\nlaps=5.000000\nslot00=Empty\n",
           "\nslot17=Robot\nslot18=Robot\nslot19=Human\nslot20=Robot\n",
           "\nbike=crf250(2009)\nname=Joe Motocross\nnumber=999\nrider_texture=default\n",
-          "\nrider_mass_distribution=0.330000\nvideo_mode=Default Fullscreen\nserver_name=",
+          "\nrider_mass_distribution=0.330000\nvideo_mode=Borderless Fullscreen\nserver_name=",
           "\nserver_name_hist15=\nground_detail=50.000000\n", "\nbillboard_optimize_lookahead=8\nthrottle_key=(k)x\n",
           "\ndab_key=(k)right ctrl\n", "\nrewind_key=(k)\\\n",
           // The pad's bindings after the keys: the pad layout.
@@ -57,7 +57,8 @@ TEST_F(ConfigFile, DefaultsAreWrittenInFileOrder)
     const std::string tail = "\nscreenshot_pad=(k)Pad button 4\nrumble=50.000000\nengine_volume=10.000000\n"
                              "effects_volume=10.000000\nambience_volume=8.000000\nmenu_volume=6.000000\n"
                              "sound_device=System Default\nhud_map=Yes\nhud_pitboard=Yes\nhud_tachometer=Yes\n"
-                             "hud_messages=Yes\nhud_frame_rate=No\nvsync=Off\nframe_cap=Off\n";
+                             "hud_messages=Yes\nhud_frame_rate=No\nvsync=Off\nframe_cap=Off\n"
+                             "display=1: Display\n";
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     EXPECT_EQ(text.find("ground_texture_distance"), std::string::npos);
 }
@@ -83,12 +84,15 @@ TEST_F(ConfigFile, WrittenFileReadsBackToTheSameSettings)
     choice_select(&config.hud_frame_rate, "Yes");
     choice_select(&config.vsync, "Adaptive");
     choice_select(&config.frame_cap, "Display Rate");
+    config_set_displays(&config, {"Laptop", "Big Screen"});
+    choice_select(&config.display, "2: Big Screen");
     config_set_sound_devices(&config, {"USB Headset", "HDMI"});
     choice_select(&config.sound_device, "USB Headset");
     std::string first = written();
 
     Config again;
     config_defaults(&again);
+    config_set_displays(&again, {"Laptop", "Big Screen"}); // as the game lists them before reading
     config_read(&again);
     ASSERT_TRUE(config_write(&again));
     EXPECT_EQ(read_file(config_path()), first);
@@ -107,6 +111,7 @@ TEST_F(ConfigFile, WrittenFileReadsBackToTheSameSettings)
     EXPECT_EQ(again.hud_frame_rate.index, 1);
     EXPECT_EQ(again.hud_pitboard.index, 1);
     EXPECT_EQ(config_swap_interval(again), -1);
+    EXPECT_EQ(again.display.index, 1) << "the second display";
     EXPECT_EQ(config_frame_cap(again, 75), 75) << "the display's own rate";
     for (auto [name, cap] : {std::pair<const char *, int>{"Off", 0}, {"30", 30}, {"144", 144}}) {
         choice_select(&again.frame_cap, name);
