@@ -27,28 +27,29 @@ bool home_present;
 std::string dirs[2];
 int dir_count;
 
-std::string home_folder()
+// A place under an XDG base folder: $variable/leaf when the variable holds an
+// absolute path, else ~/fallback/leaf; empty when neither is set.
+std::string xdg_place(const char *variable, const char *fallback, const char *leaf)
 {
-    const char *xdg = getenv("XDG_DATA_HOME");
+    const char *xdg = getenv(variable);
     if (xdg && xdg[0] == '/')
-        return join_path(xdg, "/Rutvale/");
+        return join_path(xdg, std::string("/") + leaf);
     const char *home = getenv("HOME");
     if (home && home[0])
-        return join_path(home, "/.local/share/Rutvale/");
+        return join_path(home, std::string("/") + fallback + "/" + leaf);
     return std::string();
+}
+
+std::string home_folder()
+{
+    return xdg_place("XDG_DATA_HOME", ".local/share", "Rutvale/");
 }
 
 } // namespace
 
 std::string config_file_path()
 {
-    const char *xdg = getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/')
-        return join_path(xdg, "/rutvale/config");
-    const char *home = getenv("HOME");
-    if (home && home[0])
-        return join_path(home, "/.config/rutvale/config");
-    return std::string();
+    return xdg_place("XDG_CONFIG_HOME", ".config", "rutvale/config");
 }
 
 namespace
