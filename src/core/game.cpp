@@ -329,6 +329,7 @@ int game_main(int argc, char **argv)
     if (drawable) {
         open_bindings();
         start_simulation();
+        effect_sounds_prepare(&game.effects);
         MenuContext &m = game.menus;
         m.config = &game.config;
         m.window = game.window;

@@ -178,6 +178,7 @@ HudParts hud_parts(const Config &c)
     parts.pitboard = c.hud_pitboard.index == 1;
     parts.map = c.hud_map.index == 1;
     parts.lean_indicator = c.lean_indicator.index == 1;
+    parts.scale = config_hud_scale(c);
     return parts;
 }
 

@@ -62,6 +62,7 @@ StatusInfo status_info(const Sim &sim, ViewMode view, FrameRate *rate, RenderSta
         info.offset_ms = net_offset_ms(client, sim);
     }
     info.render_stats = render_stats;
+    info.text_scale = config_hud_scale(config);
     for (int age = message_log.visible - 1; age >= 0 && config.hud_messages.index == 1; --age)
         info.messages.push_back(message_log_line(age));
     if (view != TITLE_VIEW)

@@ -10,7 +10,9 @@
 #include "platform/names.h"
 #include "platform/options.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -105,6 +107,25 @@ int display_index()
     return preferred_display >= 0 && preferred_display < SDL_GetNumVideoDisplays() ? preferred_display : 0;
 }
 
+// A window size in the display's pixels for one asked for at 96 dots an
+// inch: larger on a dense display (in quarter steps, up to three times),
+// as long as it still fits the desktop.
+void for_pixel_density(int *width, int *height)
+{
+    int display = display_index();
+    float dpi = 0;
+    SDL_DisplayMode desktop = {};
+    if (SDL_GetDisplayDPI(display, nullptr, &dpi, nullptr) != 0 || dpi <= 0 ||
+        SDL_GetDesktopDisplayMode(display, &desktop) != 0)
+        return;
+    float density = std::clamp(std::round(dpi / 96 * 4) / 4, 1.0f, 3.0f);
+    int w = (int)((float)*width * density), h = (int)((float)*height * density);
+    if (density > 1 && w <= desktop.w && h <= desktop.h) {
+        zeph_log("Pixel density %.2f: a %dx%d window is %dx%d\n", density, *width, *height, w, h);
+        *width = w, *height = h;
+    }
+}
+
 void set_fullscreen(Window *w, int width, int height, bool borderless)
 {
     w->in_mode_change = true;
@@ -152,6 +173,8 @@ void set_windowed(Window *w, int width, int height)
         DisplayMode d = desktop_mode();
         width = d.width;
         height = d.height;
+    } else {
+        for_pixel_density(&width, &height);
     }
     SDL_SetWindowSize(w->sdl, width, height);
     int display = display_index();
@@ -258,6 +281,8 @@ Window *gl_window_create(const char *title, int width, int height, int flags, in
         DisplayMode d = desktop_mode();
         width = d.width;
         height = d.height;
+    } else if (!start_fullscreen) {
+        for_pixel_density(&width, &height);
     }
 
     int colour = flags & 0xff;

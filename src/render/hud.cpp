@@ -43,9 +43,12 @@ void picture(unsigned texture, float left, float bottom, float right, float top,
     glDisable(GL_TEXTURE_2D);
 }
 
+// The size of the HUD's parts against their usual one (set for each draw).
+float hud_scale = 1;
+
 void draw_tach(const Rider *r, float x, float y)
 {
-    float radius = 0.2334025f * y;
+    float radius = 0.2334025f * y * hud_scale;
     glPushMatrix();
     glTranslatef(x - radius, -y + radius, -1);
     glScalef(radius, radius, 1);
@@ -70,7 +73,7 @@ void draw_pitboard(const Sim &sim, int slot, float x, float y)
     const Rider *r = sim.race.slots[slot].rider;
     glPushMatrix();
     glTranslatef(-x, -y, -1);
-    float scale = 0.6227179f * y;
+    float scale = 0.6227179f * y * hud_scale;
     glScalef(scale, scale, 1);
     picture(load_texture("!@pitboard.png"), 0, 0.125f, 1, 0.8125f, 0, 0.1875f, 1, 0.875f);
     const float height = 0.0703125f;
@@ -130,7 +133,7 @@ void draw_map(const Sim &sim, const Rider *watched, float x, float y)
     float extent = track.terrain.extent;
     glPushMatrix();
     glTranslatef(x, y, -1);
-    float scale = 0.466805f * y;
+    float scale = 0.466805f * y * hud_scale;
     glScalef(scale, scale, 1);
     // The picture's square hangs from the top-right corner; world x runs
     // right and world z down it.
@@ -302,6 +305,7 @@ void hud_draw_rider(const Sim &sim, int slot, const HudParts &parts)
     if (!r)
         return;
     float x = view_extents.x, y = view_extents.y;
+    hud_scale = std::clamp(parts.scale, 0.25f, 4.0f);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glDisable(GL_DEPTH_TEST);
@@ -362,7 +366,7 @@ std::vector<std::string> status_lines(const StatusInfo &info)
 
 void hud_draw_status(const StatusInfo &info)
 {
-    float x = view_extents.x, y = view_extents.y, height = 2 * y / 50;
+    float x = view_extents.x, y = view_extents.y, height = 2 * y / 50 * std::clamp(info.text_scale, 0.25f, 4.0f);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glDisable(GL_DEPTH_TEST);

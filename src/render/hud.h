@@ -64,6 +64,7 @@ struct StatusInfo {
     std::vector<std::string> messages;   // visible message lines, oldest first
     std::vector<BoardLine> board;        // the results board (empty: none)
     float left = 0;                      // where the lines start, as a share of the view's width
+    float text_scale = 1;                // the lines' size against their usual 1/50 of the view
 };
 
 // The overlay's lines, top first.
@@ -75,6 +76,7 @@ void hud_draw_status(const StatusInfo &info);
 // Which parts of the rider's HUD are drawn.
 struct HudParts {
     bool tachometer = true, pitboard = true, map = true, lean_indicator = false;
+    float scale = 1; // the tachometer, pitboard and map, from their corners
 };
 
 // Draws the HUD of the rider in a slot (nothing for an empty slot) on the

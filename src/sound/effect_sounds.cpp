@@ -268,6 +268,12 @@ SurfaceSound surface_sound(const std::string &texture_file, bool splash)
     return SURFACE_DIRT;
 }
 
+void effect_sounds_prepare(EffectSounds *s)
+{
+    if (sound_driver())
+        make_bank(s);
+}
+
 void effect_sounds_tick(EffectSounds *s, const Sim &sim)
 {
     if (!sound_driver())

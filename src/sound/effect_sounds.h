@@ -53,6 +53,10 @@ struct EffectSounds {
     int started[FX_KINDS] = {}; // one-shots started, by kind
 };
 
+// Synthesises the sounds once an audio driver is open (else nothing); done
+// at start-up so that the first frames do not wait for it.
+void effect_sounds_prepare(EffectSounds *sounds);
+
 // After every simulation step: the step's events as one-shots, heard from
 // the last frame's listener.
 void effect_sounds_tick(EffectSounds *sounds, const Sim &sim);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 const char default_server_name[] = "localhost";
@@ -206,6 +207,7 @@ std::vector<ConfigKey> config_keys(Config *c)
     item("vsync", &c->vsync);
     item("frame_cap", &c->frame_cap);
     item("display", &c->display);
+    item("hud_scale", &c->hud_scale);
     for (PadSetting &p : c->pads)
         item(dead_zone_prefix + p.device, &p.dead_zone);
     return keys;
@@ -453,6 +455,7 @@ void config_defaults(Config *c)
     choice(&c->vsync, "V-Sync", {"Off", "On", "Adaptive"}, 0);
     choice(&c->frame_cap, "Frame Cap", {"Off", "30", "60", "120", "144", "Display Rate"}, 0);
     config_set_displays(c, {});
+    choice(&c->hud_scale, "Text and HUD Scale", {"75%", "100%", "125%", "150%", "200%"}, 1);
     choice(&c->playback_mode, "Playback Mode", {"Playback Only", "Race Against"}, 0);
     c->billboard_optimize_lookahead = 8;
 
@@ -555,6 +558,11 @@ void config_set_displays(Config *c, const std::vector<std::string> &displays)
     choice(&c->display, "Display", names, 0);
     if (!current.empty())
         choice_select(&c->display, current.c_str());
+}
+
+float config_hud_scale(const Config &c)
+{
+    return (float)std::max(atoi(choice_name(c.hud_scale)), 25) / 100;
 }
 
 int config_swap_interval(const Config &c)

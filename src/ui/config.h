@@ -102,6 +102,7 @@ struct Config {
     MenuItem engine_volume, effects_volume, ambience_volume, menu_volume, sound_device;
     // What the HUD shows ("--draw-fps 1" shows the frame rate as well).
     MenuItem hud_map, hud_pitboard, hud_tachometer, hud_messages, hud_frame_rate;
+    MenuItem hud_scale; // the HUD's parts and text against their usual size
     // How frames meet the display: waiting for its refresh, and a cap on
     // the frame rate.
     MenuItem vsync, frame_cap;
@@ -133,6 +134,9 @@ std::string config_sound_device(const Config &config);
 // Offers the displays by name ("1: <name>", ...); the choice kept when it
 // is still there.
 void config_set_displays(Config *config, const std::vector<std::string> &displays);
+
+// The HUD's scale from its row (1 for 100%).
+float config_hud_scale(const Config &config);
 
 // The swap interval the V-Sync row asks for: 0 off, 1 on, -1 adaptive.
 int config_swap_interval(const Config &config);

@@ -212,11 +212,11 @@ void graphics_extras(const Menus &m, const MenuContext &ctx)
                 found ? Rgba{0.9f, 0.9f, 0.9f, 1} : Rgba{0, 0, 0, 1}, found ? "Detected" : "Not Detected");
     }
     float centre = g.x(graphics_grid * 2 / 3);
-    text_centred(centre, g.y(29), g.unit, {1, 0, 0, 1}, "Some settings will not take effect until next restart");
-    text_centred(centre, g.y(30.5f), g.unit * 0.75f, label_text, "Driver info:");
+    text_centred(centre, g.y(29.75f), g.unit, {1, 0, 0, 1}, "Some settings will not take effect until next restart");
+    text_centred(centre, g.y(31.25f), g.unit * 0.75f, label_text, "Driver info:");
     const std::string *info[] = {&gl_caps.vendor, &gl_caps.renderer, &gl_caps.version};
     for (int i = 0; i < 3; ++i)
-        text_centred(centre, g.y(31.5f + 0.9f * (float)i), g.unit * 0.75f, label_text, info[i]->c_str());
+        text_centred(centre, g.y(32.25f + 0.9f * (float)i), g.unit * 0.75f, label_text, info[i]->c_str());
 }
 
 // The standings of the selected series below its buttons, at two thirds of

@@ -301,7 +301,8 @@ void graphics_page(std::vector<MenuRow> *rows, Config *c)
     left.item(&c->use_fbo).width = 17.5f;
     left.item(&c->use_shader).width = 17.5f;
     left.gap();
-    for (MenuItem *s : {&c->hud_map, &c->hud_pitboard, &c->hud_tachometer, &c->hud_messages, &c->hud_frame_rate})
+    for (MenuItem *s :
+         {&c->hud_map, &c->hud_pitboard, &c->hud_tachometer, &c->hud_messages, &c->hud_frame_rate, &c->hud_scale})
         left.item(s);
     right.y += row_pitch + group_gap;
     for (MenuItem *s : {&c->model_detail, &c->model_texture_detail, &c->roost_density, &c->lens_flare, &c->hide_rider,

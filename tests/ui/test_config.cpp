@@ -58,7 +58,7 @@ TEST_F(ConfigFile, DefaultsAreWrittenInFileOrder)
                              "effects_volume=10.000000\nambience_volume=8.000000\nmenu_volume=6.000000\n"
                              "sound_device=System Default\nhud_map=Yes\nhud_pitboard=Yes\nhud_tachometer=Yes\n"
                              "hud_messages=Yes\nhud_frame_rate=No\nvsync=Off\nframe_cap=Off\n"
-                             "display=1: Display\n";
+                             "display=1: Display\nhud_scale=100%\n";
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     EXPECT_EQ(text.find("ground_texture_distance"), std::string::npos);
 }
@@ -86,6 +86,7 @@ TEST_F(ConfigFile, WrittenFileReadsBackToTheSameSettings)
     choice_select(&config.frame_cap, "Display Rate");
     config_set_displays(&config, {"Laptop", "Big Screen"});
     choice_select(&config.display, "2: Big Screen");
+    choice_select(&config.hud_scale, "150%");
     config_set_sound_devices(&config, {"USB Headset", "HDMI"});
     choice_select(&config.sound_device, "USB Headset");
     std::string first = written();
@@ -112,6 +113,7 @@ TEST_F(ConfigFile, WrittenFileReadsBackToTheSameSettings)
     EXPECT_EQ(again.hud_pitboard.index, 1);
     EXPECT_EQ(config_swap_interval(again), -1);
     EXPECT_EQ(again.display.index, 1) << "the second display";
+    EXPECT_FLOAT_EQ(config_hud_scale(again), 1.5f);
     EXPECT_EQ(config_frame_cap(again, 75), 75) << "the display's own rate";
     for (auto [name, cap] : {std::pair<const char *, int>{"Off", 0}, {"30", 30}, {"144", 144}}) {
         choice_select(&again.frame_cap, name);
