@@ -170,18 +170,6 @@ void sounds_frame(LoopState *s, const LoopParts &p)
     }
 }
 
-// The parts of the rider's HUD the settings show.
-HudParts hud_parts(const Config &c)
-{
-    HudParts parts;
-    parts.tachometer = c.hud_tachometer.index == 1;
-    parts.pitboard = c.hud_pitboard.index == 1;
-    parts.map = c.hud_map.index == 1;
-    parts.lean_indicator = c.lean_indicator.index == 1;
-    parts.scale = config_hud_scale(c);
-    return parts;
-}
-
 // The picture over the 3-D view: the HUD, the status lines, the pause and
 // warm-up notices and the menus.
 void draw_overlays(LoopState *s, const LoopParts &p, const FrameInfo &frame, bool editing)

@@ -40,6 +40,18 @@
 #include <cstdio>
 #include <vector>
 
+// The parts of the rider's HUD the settings show.
+HudParts hud_parts(const Config &c)
+{
+    HudParts parts;
+    parts.tachometer = c.hud_tachometer.index == 1;
+    parts.pitboard = c.hud_pitboard.index == 1;
+    parts.map = c.hud_map.index == 1;
+    parts.lean_indicator = c.lean_indicator.index == 1;
+    parts.scale = config_hud_scale(c);
+    return parts;
+}
+
 // What the status overlay shows this frame.
 StatusInfo status_info(const Sim &sim, ViewMode view, FrameRate *rate, RenderStats *render_stats, const Config &config,
                        const NetClient &client)

@@ -36,6 +36,9 @@ void draw_view(const Sim &sim, ViewMode view, const ViewCameras &cameras, const 
 
 // What the status overlay shows this frame in a view mode (counts the frame
 // for the rate).
+// The parts of the rider's HUD the settings show, at their scale.
+HudParts hud_parts(const Config &config);
+
 StatusInfo status_info(const Sim &sim, ViewMode view, FrameRate *rate, RenderStats *render_stats, const Config &config,
                        const NetClient &client);
 

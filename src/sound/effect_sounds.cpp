@@ -27,10 +27,10 @@ void make_bank(EffectSounds *s)
 // Frees the one-shots that have played out.
 void reap(EffectSounds *s)
 {
-    auto done = [](const OneShot &o) {
-        if (sound_buffer_playing(o.buffer))
+    auto done = [](SoundBuffer *b) {
+        if (sound_buffer_playing(b))
             return false;
-        sound_buffer_free(o.buffer);
+        sound_buffer_free(b);
         return true;
     };
     s->playing.erase(std::remove_if(s->playing.begin(), s->playing.end(), done), s->playing.end());
@@ -66,14 +66,14 @@ void start(EffectSounds *s, EffectKind kind, const float *position, float loudne
         return;
     reap(s);
     if (s->playing.size() >= max_one_shots) {
-        sound_buffer_free(s->playing.front().buffer);
+        sound_buffer_free(s->playing.front());
         s->playing.erase(s->playing.begin());
     }
     SoundBuffer *b = sound_buffer_duplicate(s->bank[kind]);
     sound_buffer_set_rate(b, (int)((float)sound_rate() * pitch));
     place(*s, b, position, loudness);
     sound_buffer_play(b);
-    s->playing.push_back({b, kind});
+    s->playing.push_back(b);
     ++s->started[kind];
 }
 
@@ -346,8 +346,8 @@ void effect_sounds_menu(EffectSounds *s, EffectKind kind)
 
 void effect_sounds_free(EffectSounds *s)
 {
-    for (OneShot &o : s->playing)
-        sound_buffer_free(o.buffer);
+    for (SoundBuffer *b : s->playing)
+        sound_buffer_free(b);
     s->playing.clear();
     for (SlotEffects &e : s->slots) {
         sound_buffer_free(e.slide);

@@ -31,21 +31,16 @@ struct SlotEffects {
     int surface = -1;             // the slide loop's SurfaceSound
 };
 
-struct OneShot {
-    SoundBuffer *buffer;
-    EffectKind kind;
-};
-
 // The game keeps one from start-up to shut-down.
 struct EffectSounds {
     SoundBuffer *bank[FX_KINDS] = {}; // the synthesised sounds, made when a driver is open
     SlotEffects slots[SLOTS];
-    std::vector<OneShot> playing;
+    std::vector<SoundBuffer *> playing; // one-shots started and not yet freed
     SoundBuffer *wind = nullptr, *crowd = nullptr;
     Listener listener; // where the last frame heard from
     bool heard = false;
     EffectVolumes volumes;
-    int last_tick = -1, last_start_tick = -1;
+    int last_tick = -1;
     std::vector<bool> marked; // the checkpoints the course flaggers warned at
     int finish_laps = -1;     // the leader's laps when last looked
     std::string crowd_track;  // the track the crowd places were found on
