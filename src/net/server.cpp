@@ -81,7 +81,7 @@ void drop(Server *s, double now, const NetAddress &from, const char *why, int ki
         return;
     }
     ++s->drop_logs;
-    char text[32];
+    char text[NET_ADDRESS_TEXT];
     net_address_text(from, text, sizeof text);
     server_log("dropped from %s: %s (kind %d, %d bytes)", text, why, kind, length);
 }
@@ -203,7 +203,7 @@ void take_hello(Server *s, const uint8_t *b, const NetAddress &from, double now)
         c.key = s->random ^ (uint32_t)(now * 1e6);
         c.client_value = wire_u32(b, 5);
         std::fill(c.relayed_tick, c.relayed_tick + 40, -1);
-        char text[32];
+        char text[NET_ADDRESS_TEXT];
         net_address_text(from, text, sizeof text);
         server_log("slot %d: hello from %s", slot, text);
     }
@@ -463,8 +463,7 @@ void server_receive(Server *s, double now)
         // Each address's share: tokens refill at the rate, up to the burst.
         // A table of addresses full of strangers is emptied: the ones that
         // keep sending start again with a full burst.
-        uint64_t id = (uint64_t)from.port << 32 | (uint64_t)from.address[0] << 24 | (uint64_t)from.address[1] << 16 |
-                      (uint64_t)from.address[2] << 8 | from.address[3];
+        uint64_t id = net_address_hash(from, true);
         auto found = s->rates.find(id);
         if (found == s->rates.end()) {
             if (s->rates.size() >= max_rate_entries)

@@ -11,6 +11,8 @@
 # MODE lossy: the same through --fake-lag 150 --fake-loss 10, with a
 #            fourth client killed mid-race: the server drops it and the
 #            race goes on to its results.
+# MODE ipv6: a headless client races a lap against the server over the
+#            IPv6 loopback ("[::1]:port") to the final results.
 # MODE password: a wrong password is refused with the client's message; the
 #            right one joins.
 set -u
@@ -130,6 +132,15 @@ race | lossy)
     kill -TERM "$server_pid"
     wait "$server_pid" || fail "the server did not stop cleanly on SIGTERM"
     grep -q "stopping" server.log || fail "the server did not log its stop"
+    ;;
+ipv6)
+    python3 -c 'import socket; socket.socket(socket.AF_INET6, socket.SOCK_DGRAM).bind(("::1", 0))' 2> /dev/null ||
+        { echo "skipped: this machine has no IPv6 loopback"; exit 0; }
+    start_server --tracks quarry --laps 1 --gate-delay 8 --results-time 30
+    "$sim" --connect "[::1]:$port" --name Sixer --number 66 --seconds 200 > client1.log 2>&1 ||
+        fail "the IPv6 client did not ride to the final results"
+    grep -q '^place 1 slot [0-9]* laps 1 finished' client1.log || fail "the IPv6 client did not finish its lap"
+    grep -q "hello from \\[::1\\]" server.log || fail "the server did not see an IPv6 client"
     ;;
 password)
     start_server --tracks quarry --password 'open sesame' --gate-delay 30

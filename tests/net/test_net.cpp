@@ -24,22 +24,72 @@ TEST(Datagram, ResolvesHostAndPortText)
         const char *text;
         bool resolves;
         int port;
+        int family; // 0: either (a name resolving to both)
     } cases[] = {
-        {"127.0.0.1", true, 19800},
-        {"127.0.0.1:2345", true, 2345},
-        {"localhost:99", true, 99},
-        {"localhost:junk", false, 0}, // not a port: the whole text is the host name
-        {"::127.0.0.1:77", false, 0}, // only the part after the last ':' is the port
-        {"", false, 0},
+        {"127.0.0.1", true, 19800, NET_IPV4},
+        {"127.0.0.1:2345", true, 2345, NET_IPV4},
+        {"localhost:99", true, 99, 0},
+        {"[::1]:19801", true, 19801, NET_IPV6},
+        {"[::1]", true, 19800, NET_IPV6},
+        {"::1", true, 19800, NET_IPV6}, // a bare IPv6 address: no port in it
+        {"[::1]:junk", false, 0, 0},
+        {"[::1", false, 0, 0},
+        {"127.0.0.1:70000", false, 0, 0}, // not a port: the whole text is the host
+        {"localhost:junk", false, 0, 0},
+        {"::127.0.0.1:77", false, 0, 0},
+        {"", false, 0, 0},
     };
     for (const Case &c : cases) {
         NetAddress a;
         EXPECT_EQ(net_resolve(&a, c.text, NET_DEFAULT_PORT), c.resolves) << c.text;
-        if (c.resolves) {
-            EXPECT_EQ(ntohs(a.port), c.port) << c.text;
-            EXPECT_EQ(a.address[0], 127) << c.text;
+        if (!c.resolves)
+            continue;
+        EXPECT_EQ(ntohs(a.port), c.port) << c.text;
+        if (c.family) {
+            EXPECT_EQ(a.family, c.family) << c.text;
         }
+        char text[NET_ADDRESS_TEXT];
+        net_address_text(a, text, sizeof text);
+        EXPECT_TRUE(std::string(text) == "127.0.0.1:" + std::to_string(c.port) ||
+                    std::string(text) == "[::1]:" + std::to_string(c.port))
+            << c.text << " reads back as " << text;
     }
+}
+
+// One socket speaks both families: datagrams from an IPv4 and an IPv6 peer
+// arrive with their own addresses, and answers reach them.
+TEST(Datagram, OneSocketSpeaksIpv4AndIpv6)
+{
+    int server = net_socket();
+    ASSERT_GE(server, 0);
+    int port = 0;
+    for (int p = 24000 + getpid() % 8000, tries = 0; tries < 50 && !port; ++p, ++tries)
+        if (net_bind(server, p))
+            port = p;
+    ASSERT_GT(port, 0);
+    for (const char *host : {"127.0.0.1", "[::1]"}) {
+        NetAddress to;
+        ASSERT_TRUE(net_resolve(&to, (std::string(host) + ":" + std::to_string(port)).c_str(), 0));
+        int client = net_socket();
+        ASSERT_GE(client, 0);
+        ASSERT_EQ(net_send(client, "ping", 4, to), 4) << host;
+        uint8_t buffer[16];
+        NetAddress from;
+        int n = -1;
+        for (int i = 0; i < 200 && n < 0; ++i, usleep(1000))
+            n = net_recv(server, buffer, sizeof buffer, &from);
+        ASSERT_EQ(n, 4) << host;
+        EXPECT_EQ(from.family, to.family) << host;
+        EXPECT_TRUE(net_same_host(from, to)) << host;
+        ASSERT_EQ(net_send(server, "pong", 4, from), 4) << host;
+        n = -1;
+        for (int i = 0; i < 200 && n < 0; ++i, usleep(1000))
+            n = net_recv(client, buffer, sizeof buffer, &from);
+        EXPECT_EQ(n, 4) << host;
+        EXPECT_TRUE(net_same_address(from, to)) << host;
+        net_close(client);
+    }
+    net_close(server);
 }
 
 TEST(Datagram, EmptySocketReceivesNothingWithoutError)
