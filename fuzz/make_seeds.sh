@@ -37,6 +37,11 @@ rm -f "$out/tmp.head"
 printf 'texture @dirt.png\nfriction 1.0 10\naddtile\n12 -3 0x1f 1e5 [ 1 2 3 ]\n' | gzip -n | seed gzip text.gz
 printf '' | gzip -n | seed gzip empty.gz
 
+# Lobby datagrams: a registration answered with its challenge, a list
+# question (1200 bytes: a length byte of 150 eights) and a server's info.
+{ printf '\040\002\102\001\000'; printf '\000\226\104'; head -c 1199 /dev/zero;
+  printf '\000\006\101\001\000\000\000\007\000\000\000\003\000\000\000\050\000\000\000\003\000\000\000\000\000\000\000\001\000\000\000\001A\006quarry'; } | seed net_lobby datagrams
+
 printf ' [ 1.5 -2 3e4 ] 7 \n12 -32768 0x7fffffff 0777 017 +5\nword another\n1.25x\n' | seed scanner numbers
 printf 'P6\n2 2\n255\n' | cat - /dev/zero | head -c 23 | seed images rgb.ppm
 printf 'P5\n2 2\n255\n\001\002\003\004' | seed images grey.pgm

@@ -19,7 +19,7 @@ FUZZ_TARGET(net_server)
     for (size_t at = 0; at + 2 <= size;) {
         uint8_t head = data[at];
         NetAddress from;
-        from.family = 2;
+        from.family = NET_IPV4;
         from.address[0] = 127;
         from.address[3] = (uint8_t)(1 + head % 4);
         from.port = (uint16_t)(4000 + head % 4);

@@ -14,6 +14,7 @@
 #include "core/view_draw.h"
 #include "files/paths.h"
 #include "files/texture.h"
+#include "net/browser.h"
 #include "net/client.h"
 #include "physics/rider.h"
 #include "physics/world.h"
@@ -76,6 +77,7 @@ struct Game {
     Sim sim;                  // the race being run on it
     SeriesList series;        // the points series and the event entered for the standings
     NetClient net;            // the connection to a race server
+    ServerBrowser browser;    // the servers the Multiplayer page lists
     EngineSounds sounds;      // the riders' engine voices
     EffectSounds effects;     // the race's other sounds and the menus' clicks
     bool first_start = false; // no configuration was found
@@ -295,6 +297,7 @@ void shut_down()
     gl_window_destroy(game.window);
     game.window = nullptr;
     config_write(&game.config);
+    browser_close(&game.browser);
     net_shutdown();
 }
 
@@ -336,6 +339,7 @@ int game_main(int argc, char **argv)
         m.sim = &game.sim;
         m.series = &game.series;
         m.net = &game.net;
+        m.browser = &game.browser;
         m.tracks = &game.tracks;
         m.demos = &game.demos;
         m.lineup = game.lineup;

@@ -374,6 +374,8 @@ void loop_end_frame(LoopState *s, const LoopParts &p)
         race_start(sim, p.lineup, false, config.record.index == 1, (int)config.minutes.value * 60 * TICKS_PER_SECOND,
                    (int)config.laps.value, config.skill.index, (unsigned)race.tick);
     }
+    if (s->menu_context)
+        menus_poll_servers(&s->menus, s->menu_context, clock_seconds());
     if (p.client)
         p.client->description_menu_open =
             s->menu_context && (s->menus.page == PAGE_BIKE_SETUP || s->menus.page == PAGE_CHOOSER);

@@ -58,6 +58,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <random>
 
 namespace
 {
@@ -357,6 +358,15 @@ bool server_open(Server *s, const ServerConfig &config, std::string *error)
         *error = "no tracks to race";
         return false;
     }
+    std::random_device device;
+    s->id = device();
+    if (!config.list_service.empty()) {
+        s->have_list_address = net_resolve(&s->list_address, config.list_service.c_str(), LOBBY_DEFAULT_LIST_PORT);
+        if (!s->have_list_address) {
+            *error = "can't find the list service '" + config.list_service + "'";
+            return false;
+        }
+    }
     if (config.port > 0) {
         s->socket = net_socket();
         if (s->socket < 0 || !net_bind(s->socket, config.port)) {
@@ -375,6 +385,8 @@ void server_handle(Server *s, const uint8_t *b, int length, const NetAddress &fr
 {
     s->bytes_received += (uint64_t)std::max(length, 0);
     if (length < 1)
+        return;
+    if (server_lobby_handle(s, b, length, from, now))
         return;
     int kind = b[0], least = least_length(kind);
     if (least == 0) {
@@ -460,24 +472,11 @@ void server_receive(Server *s, double now)
         int length = net_recv(s->socket, buffer, sizeof buffer, &from);
         if (length < 0)
             break;
-        // Each address's share: tokens refill at the rate, up to the burst.
-        // A table of addresses full of strangers is emptied: the ones that
-        // keep sending start again with a full burst.
-        uint64_t id = net_address_hash(from, true);
-        auto found = s->rates.find(id);
-        if (found == s->rates.end()) {
-            if (s->rates.size() >= max_rate_entries)
-                s->rates.clear();
-            found = s->rates.emplace(id, RateEntry{rate_burst, now}).first;
-        }
-        RateEntry *entry = &found->second;
-        entry->tokens = std::min(rate_burst, entry->tokens + (now - entry->time) * rate_per_second);
-        entry->time = now;
-        if (entry->tokens < 1) {
+        // Each address's share.
+        if (!rate_allow(&s->rates, net_address_hash(from, true), now, rate_per_second, rate_burst, max_rate_entries)) {
             ++s->datagrams_dropped;
             continue;
         }
-        entry->tokens -= 1;
         server_handle(s, buffer, length, from, now);
     }
 }

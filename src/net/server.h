@@ -11,6 +11,7 @@
 // without a socket.
 #pragma once
 
+#include "net/lobby.h"
 #include "net/wire.h"
 #include "platform/datagram.h"
 #include "race/snapshot.h"
@@ -28,10 +29,12 @@ struct ServerConfig {
     int minutes = 0; // a time limit instead of laps when above 0
     std::string password;
     int max_players = 40;
-    double gate_delay = 20;   // seconds from the first player's arrival to the gate drop
-    double results_time = 10; // seconds the results stand before the next race
-    double timeout = 5;       // seconds of silence before a client is dropped
-    bool no_arcade = false;   // riders may not use the arcade steering aid
+    double gate_delay = 20;                   // seconds from the first player's arrival to the gate drop
+    double results_time = 10;                 // seconds the results stand before the next race
+    double timeout = 5;                       // seconds of silence before a client is dropped
+    bool no_arcade = false;                   // riders may not use the arcade steering aid
+    std::string name = "Rutvale race server"; // as the server lists show it
+    std::string list_service;                 // "host[:port]" to register with; empty: none
 };
 
 // What the server knows of a track of its rotation.
@@ -82,10 +85,6 @@ struct ServerClient {
 
 enum RacePhase { RACE_LOBBY, RACE_RUNNING, RACE_RESULTS };
 
-struct RateEntry {
-    double tokens = 0, time = 0;
-};
-
 struct Server {
     ServerConfig config;
     std::vector<ServerTrack> tracks;
@@ -100,11 +99,20 @@ struct Server {
     double results_since = 0;
     int next_start_position = 0;
     uint32_t random = 0x2545f491;
-    std::unordered_map<uint64_t, RateEntry> rates; // by address and port
+    RateTable rates; // by address and port
     // Rate-limited logging of dropped datagrams.
     double drop_log_second = 0;
     int drop_logs = 0, drops_unlogged = 0;
     uint64_t bytes_sent = 0, bytes_received = 0, datagrams_dropped = 0;
+    // Being found: the id in the servers' lists, the answers' own rate, and
+    // the registration with the list service.
+    uint32_t id = 0;
+    RateEntry info_rate;
+    bool have_list_address = false;
+    NetAddress list_address;
+    uint32_t list_challenge = 0;
+    double last_registration = -1e9;
+    bool listed = false;
 };
 
 // Reads the rotation's tracks (their digests and lap gates) and, with a

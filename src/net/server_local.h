@@ -43,3 +43,11 @@ int lap_line(const ServerTrack &track, int position);
 // A player's own gate crossing: its progress, its finish, and the crossing
 // queued for every other client.
 void take_crossing(Server *server, int slot, int position, int tick);
+
+// The lobby datagrams (net/lobby.h) a race server answers: queries for its
+// info and the list service's challenges. False when the datagram is not
+// one of them.
+bool server_lobby_handle(Server *server, const uint8_t *bytes, int length, const NetAddress &from, double now);
+
+// The registration with the list service, renewed every 30 s.
+void server_lobby_step(Server *server, double now);

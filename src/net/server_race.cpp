@@ -274,6 +274,7 @@ void server_step(Server *s, double now)
     if (s->tick == s->start_tick && s->race_phase == RACE_RUNNING)
         server_log("race %u: the gate drops", s->race_id);
     race_flow(s, now);
+    server_lobby_step(s, now);
 
     for (int k = 0; k < 40; ++k) {
         ServerClient &c = s->clients[k];

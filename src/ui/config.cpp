@@ -157,6 +157,7 @@ std::vector<ConfigKey> config_keys(Config *c)
 
     item("video_mode", &c->video_mode);
     item("server_name", &c->server_name);
+    item("list_service", &c->list_service);
     for (int i = 0; i < SERVER_HISTORY; ++i) {
         snprintf(key, sizeof key, "server_name_hist%02d", i);
         item(key, &c->server_name_hist[i]);
@@ -423,6 +424,7 @@ void config_defaults(Config *c)
 
     config_set_video_modes(c, {});
     text(&c->server_name, "Server", 127, default_server_name);
+    text(&c->list_service, "List Service", 127, "");
     for (int i = 0; i < SERVER_HISTORY; ++i)
         text(&c->server_name_hist[i], "", 127, "");
     slider(&c->ground_detail, "Ground Geometric Detail", 50, 0, 100, 1);

@@ -90,7 +90,7 @@ struct Config {
     MenuItem shock_preload_adjustment;
     MenuItem rider_yspring, rider_ydamping, rider_zspring, rider_zdamping, rider_mass_distribution;
 
-    MenuItem video_mode, server_name;
+    MenuItem video_mode, server_name, list_service;
     MenuItem server_name_hist[SERVER_HISTORY];
     MenuItem ground_detail, ground_texture_detail, ground_texture_dim, ground_mipmaps;
     MenuItem use_fbo, use_shader, roost_density, lens_flare, hide_rider, rigid_camera;

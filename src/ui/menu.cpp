@@ -1,6 +1,7 @@
 // The menu handler: moving the selection, the widgets, and what the rows do.
 #include "ui/menu.h"
 
+#include "net/browser.h"
 #include "net/client.h"
 #include "physics/aids.h"
 #include "platform/clock.h"
@@ -345,4 +346,32 @@ float slider_box_width(const MenuItem &item)
     snprintf(text, sizeof text, "%.2f", std::min(std::max(item.maximum, 1000.0), 1e12));
     float w = text_width(text);
     return w > 0 ? w : 0.6f * (float)strlen(text);
+}
+
+void menus_poll_servers(Menus *m, MenuContext *ctx, double now)
+{
+    ServerBrowser *b = ctx->browser;
+    if (!b)
+        return;
+    bool wanted = m->page == PAGE_MULTIPLAYER && !(ctx->net && net_connected(*ctx->net));
+    bool open = b->socket >= 0 || b->broadcast >= 0;
+    std::string list = ctx->config ? ctx->config->list_service.text : std::string();
+    if (open && (!wanted || list != b->list_service)) {
+        // Closed with the page, and opened afresh when the list service
+        // changes; what was found is forgotten.
+        int first = b->lan_first_port, ports = b->lan_ports;
+        browser_close(b);
+        *b = ServerBrowser();
+        b->lan_first_port = first, b->lan_ports = ports;
+        open = false;
+    }
+    if (!wanted)
+        return;
+    if (!open) {
+        b->list_service = list;
+        browser_open(b);
+        if (!b->list_error.empty())
+            show_message((b->list_error + "\n").c_str());
+    }
+    browser_poll(b, now);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 struct AxisHandle;
+struct ServerBrowser;
 struct DemoList;
 struct EffectSounds;
 struct EngineSounds;
@@ -93,9 +94,10 @@ struct MenuContext {
     ViewCameras *cameras = nullptr;      // the free camera is aimed by the console's "camangle"
     RenderStats *render_stats = nullptr; // "renderstats" shows them and starts their maxima afresh
     double *min_frame_time = nullptr, *max_frame_time = nullptr;
-    EngineSounds *sounds = nullptr;  // the console's "pipe" re-tunes a voice
-    EffectSounds *effects = nullptr; // the menus' clicks
-    Garage *garage = nullptr;        // the chosen bike and gear shown beside Bike Setup
+    EngineSounds *sounds = nullptr;   // the console's "pipe" re-tunes a voice
+    EffectSounds *effects = nullptr;  // the menus' clicks
+    Garage *garage = nullptr;         // the chosen bike and gear shown beside Bike Setup
+    ServerBrowser *browser = nullptr; // the servers the Multiplayer page lists
 };
 
 // The last race or time trial started offline from the menus: what a quick
@@ -144,6 +146,11 @@ struct Menus {
         chat_field.max_length = CHAT_LINE - 1;
     }
 };
+
+// While the Multiplayer page is open (and the game not connected) the
+// servers on the LAN and the configured list service are asked and
+// listed; the browser closes when the page does.
+void menus_poll_servers(Menus *menus, MenuContext *context, double now);
 
 // Sets up the menus on page 0 (closed when `open` is false) with the track
 // choice built from the track list.

@@ -1,5 +1,6 @@
 // What the menu's buttons do: pages, race starts, the list pages, the
 // network rows, the video mode, and the capture of a control binding.
+#include "net/browser.h"
 #include "net/client.h"
 #include "platform/clock.h"
 #include "platform/input.h"
@@ -212,6 +213,16 @@ void menu_act(Menus *m, MenuContext *ctx, const MenuRow &r)
             }
         } else if (m->page == PAGE_PLAYBACK && ctx->demos && r.entry < (int)ctx->demos->files.size()) {
             start_playback(m, ctx, r.entry);
+        } else if (m->page == PAGE_MULTIPLAYER && ctx->browser) {
+            std::vector<FoundServer> found = browser_servers(*ctx->browser);
+            if (r.entry >= (int)found.size())
+                break;
+            char address[NET_ADDRESS_TEXT];
+            net_address_text(found[(size_t)r.entry].address, address, sizeof address);
+            ctx->config->server_name.text = address;
+            if (found[(size_t)r.entry].info.password && (!ctx->net || ctx->net->password.empty()))
+                show_message("This server needs a password (--password)\n");
+            connect_or_disconnect(m, ctx);
         } else if (m->page == PAGE_SERIES_LIST && ctx->series && r.entry < (int)ctx->series->series.size()) {
             ctx->series->selected = r.entry;
             menu_set_page(m, PAGE_SERIES);

@@ -1,5 +1,6 @@
 // Drawing the open page: the cover, the rows with their widgets, the page's
 // extras and the build label; and the chat page.
+#include "net/browser.h"
 #include "net/client.h"
 #include "platform/messages.h"
 #include "platform/tick_math.h"
@@ -247,9 +248,52 @@ void series_extras(const Menus &m, const MenuContext &ctx)
     }
 }
 
+// Beside each server's name on the Multiplayer page: its track, riders,
+// race length, password and ping; above them, the heading.
+void server_list_extras(const Menus &m, const MenuContext &ctx)
+{
+    std::vector<FoundServer> found = browser_servers(*ctx.browser);
+    MenuGrid g = menu_grid(m.width, m.height, 32);
+    const MenuRow *first = nullptr;
+    for (const MenuRow &r : m.rows)
+        if (r.kind == ROW_LIST && !first)
+            first = &r;
+    const float fractions[] = {0, 0.31f, 0.53f, 0.63f, 0.74f, 0.9f};
+    const char *headings[] = {"Server", "Track", "Riders", "Race", "Entry", "Ping"};
+    float left = g.x(1), right = g.x(41);
+    float heading_y = first ? (float)first->rect[1] - g.unit * 1.25f : g.y(12);
+    if (found.empty()) {
+        text_at(left, heading_y, g.unit, label_text, "Looking for servers on the LAN and the list service...");
+        return;
+    }
+    for (int i = 0; i < 6; ++i)
+        text_at(left + (right - left) * fractions[i], heading_y, g.unit, label_text, headings[i]);
+    for (const MenuRow &r : m.rows) {
+        if (r.kind != ROW_LIST || r.entry < 0 || r.entry >= (int)found.size())
+            continue;
+        const FoundServer &f = found[(size_t)r.entry];
+        char riders[16], length[24], ping[16];
+        snprintf(riders, sizeof riders, "%d/%d", f.info.riders, f.info.max_riders);
+        if (f.info.minutes > 0)
+            snprintf(length, sizeof length, "%d min", f.info.minutes);
+        else
+            snprintf(length, sizeof length, "%d laps", f.info.laps);
+        snprintf(ping, sizeof ping, "%d ms", (int)(f.ping * 1000 + 0.5));
+        const char *cells[] = {f.info.track.c_str(), riders, length, f.info.password ? "Password" : "Open", ping};
+        float x0 = (float)r.rect[0], x1 = (float)r.rect[2];
+        float y = (float)r.rect[1] + g.unit * 0.125f;
+        for (int i = 0; i < 5; ++i)
+            text_at(x0 + (x1 - x0) * fractions[i + 1], y, g.unit, value_text, cells[i]);
+    }
+}
+
 void multiplayer_extras(const Menus &m, const MenuContext &ctx)
 {
     const NetClient *net = ctx.net;
+    if (ctx.browser && !(net && net_connected(*net))) {
+        server_list_extras(m, ctx);
+        return;
+    }
     if (!net || !net_connected(*net) || net->state != NET_RACING || !ctx.sim)
         return;
     MenuGrid g = menu_grid(m.width, m.height, 32);

@@ -10,6 +10,9 @@
 // pages have 32, the controls 42).
 const float graphics_grid = 38;
 
+// Servers the Multiplayer page lists at most.
+const int multiplayer_servers_shown = 12;
+
 // What a button does: a page number below ACT_FIRST, else one of these.
 enum MenuAction {
     ACT_FIRST = 100,

@@ -1,6 +1,7 @@
 // The rows of every page and where they stand in the page's grid.
 #include "ui/menu_local.h"
 
+#include "net/browser.h"
 #include "net/client.h"
 #include "platform/names.h"
 #include "platform/pads.h"
@@ -325,6 +326,19 @@ void multiplayer_page(std::vector<MenuRow> *rows, MenuContext *ctx)
     c.width = 40;
     c.fraction = 0.1875f;
     c.item(&ctx->config->server_name);
+    c.item(&ctx->config->list_service);
+    if (!ctx->browser || (ctx->net && net_connected(*ctx->net)))
+        return;
+    // The servers found, one a row: choosing one joins it. The heading and
+    // the columns beside the names are drawn with the page.
+    c.gap();
+    c.y += row_pitch;
+    std::vector<FoundServer> found = browser_servers(*ctx->browser);
+    for (int i = 0; i < (int)found.size() && i < multiplayer_servers_shown; ++i) {
+        MenuRow &r = c.add(ROW_LIST, "", nullptr, ACT_LIST_ENTRY);
+        r.entry = i;
+        r.text = found[(size_t)i].info.name.substr(0, 22);
+    }
 }
 
 } // namespace

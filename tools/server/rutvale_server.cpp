@@ -5,15 +5,21 @@
 //   rutvale-server [--config FILE] [--port N] [--tracks A,B,...] [--laps N]
 //                  [--minutes N] [--password TEXT] [--max-players N]
 //                  [--gate-delay S] [--results-time S] [--timeout S]
-//                  [--no-arcade] [--help] [--version]
+//                  [--no-arcade] [--name TEXT] [--list HOST[:PORT]]
+//                  [--help] [--version]
+//   rutvale-server --list-service [--port N]
 //
 // The config file holds "key value" lines with the same keys as the
 // options (port, tracks, laps, minutes, password, max-players, gate-delay,
-// results-time, timeout, no-arcade); '#' starts a comment. Options given on
+// results-time, timeout, no-arcade, name, list); '#' starts a comment. Options given on
 // the command line win over the file. A password is better kept in the
 // file than on the command line, where other users of the machine see it.
 // What the server accepts and sends is documented in src/net/server.cpp.
+//
+// With --list-service it runs the list service of race servers instead
+// (UDP port 19799 unless --port says otherwise; see src/net/list_service.h).
 #include "files/paths.h"
+#include "net/list_service.h"
 #include "net/server.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
@@ -46,7 +52,41 @@ void on_signal(int)
     stop_requested = 1;
 }
 
-const char usage_text[] = "usage: rutvale-server [OPTION]...\n";
+void catch_stop_signals()
+{
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = on_signal;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+// The list service until SIGTERM or SIGINT: datagrams as they come, and
+// the expiry of entries at least once a second.
+int run_list_service(int port)
+{
+    ListService service;
+    std::string error;
+    if (!list_service_open(&service, port, &error)) {
+        fprintf(stderr, "rutvale-server: %s\n", error.c_str());
+        return 1;
+    }
+    server_log("rutvale-server %s: list service on UDP port %d", RUTVALE_VERSION, port);
+    while (!stop_requested) {
+        pollfd p = {service.socket, POLLIN, 0};
+        poll(&p, 1, 1000);
+        list_service_receive(&service, clock_seconds());
+    }
+    server_log("stopping: %zu servers listed; %llu registrations, %llu refused, %llu list pages sent",
+               service.entries.size(), (unsigned long long)service.registrations, (unsigned long long)service.refused,
+               (unsigned long long)service.list_pages);
+    list_service_close(&service);
+    return 0;
+}
+
+const char usage_text[] = "usage: rutvale-server [OPTION]...\n"
+                          "       rutvale-server --list-service [--port N]\n";
 
 // Sets one setting; false with a message when the value is bad.
 bool set(ServerConfig *c, const std::string &key, const std::string &value, std::string *error)
@@ -100,6 +140,14 @@ bool set(ServerConfig *c, const std::string &key, const std::string &value, std:
         if (!need(1, 600))
             return false;
         c->timeout = v;
+    } else if (key == "name") {
+        if (value.empty() || value.size() > LOBBY_TEXT_MAX) {
+            *error = "name needs 1 to " + std::to_string((int)LOBBY_TEXT_MAX) + " characters";
+            return false;
+        }
+        c->name = value;
+    } else if (key == "list") {
+        c->list_service = value;
     } else if (key == "no-arcade") {
         c->no_arcade = value.empty() || value == "1" || value == "yes";
     } else {
@@ -142,7 +190,8 @@ bool read_config(ServerConfig *c, const std::string &path, std::string *error)
 
 // The options: one a setting (the command line wins over the file), and
 // the file, the help and the version.
-std::vector<CommandOption> option_table(ServerConfig *config, std::string *config_file, bool *help, bool *version)
+std::vector<CommandOption> option_table(ServerConfig *config, std::string *config_file, bool *help, bool *version,
+                                        bool *list_service)
 {
     static const struct {
         const char *option, *value, *help;
@@ -156,6 +205,8 @@ std::vector<CommandOption> option_table(ServerConfig *config, std::string *confi
         {"--gate-delay", "S", "seconds from the first player's arrival to the gate drop, 8..600 (default 20)"},
         {"--results-time", "S", "seconds the results stand before the next race (default 10)"},
         {"--timeout", "S", "seconds of silence before a player is dropped (default 5)"},
+        {"--name", "TEXT", "the server's name in the lists of servers"},
+        {"--list", "HOST[:PORT]", "register with this list service (port 19799 unless given)"},
     };
     // What a refused value was refused for (a setting's own message).
     static std::string refused;
@@ -176,6 +227,8 @@ std::vector<CommandOption> option_table(ServerConfig *config, std::string *confi
     }
     options.push_back({"--no-arcade", nullptr, "riders may not use the arcade steering aid",
                        [config](const char *) { return config->no_arcade = true; }});
+    options.push_back({"--list-service", nullptr, "run the list service of race servers instead of a race server",
+                       [list_service](const char *) { return *list_service = true; }});
     options.push_back(
         {"--help", nullptr, "show this help", [help](const char *) { return *help = true; }, nullptr, true});
     options.push_back(
@@ -189,8 +242,8 @@ int main(int argc, char **argv)
 {
     ServerConfig config;
     std::string error, config_file;
-    bool help = false, version = false;
-    std::vector<CommandOption> options = option_table(&config, &config_file, &help, &version);
+    bool help = false, version = false, list_service = false;
+    std::vector<CommandOption> options = option_table(&config, &config_file, &help, &version, &list_service);
     // The config file first, so that the options win over it: the command
     // line is read twice, the settings of the first reading thrown away.
     CommandLineError fault;
@@ -214,19 +267,19 @@ int main(int argc, char **argv)
     parse_options(argc, argv, options, nullptr, &fault);
     if (!getenv("RV_HOME") && !data_beside_executable())
         setenv("RV_HOME", GAME_DIR, 1);
+    catch_stop_signals();
+    if (list_service) {
+        bool port_given = false;
+        for (int i = 1; i < argc; ++i)
+            port_given |= strcmp(argv[i], "--port") == 0 || strncmp(argv[i], "--port=", 7) == 0;
+        return run_list_service(port_given ? config.port : (int)LOBBY_DEFAULT_LIST_PORT);
+    }
 
     Server server;
     if (!server_open(&server, config, &error)) {
         fprintf(stderr, "rutvale-server: %s\n", error.c_str());
         return 1;
     }
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = on_signal;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-
     std::string rotation;
     for (const ServerTrack &t : server.tracks)
         rotation += (rotation.empty() ? "" : ", ") + t.folder;

@@ -27,6 +27,9 @@
 // test pilot rides the player's slot in a race server's races in real time
 // (--races of them, default 1), and it prints the message lines, which
 // remote riders it saw moving, each race's results and its traffic.
+//
+// With --servers it prints the race servers found on the LAN and, with
+// --list-service, on that list service: one a line, tab-separated.
 #include "files/paths.h"
 #include "physics/aids.h"
 #include "physics/rider.h"
@@ -56,7 +59,8 @@ namespace
 
 const char usage_text[] = "usage: rutvale-sim [OPTION]...\n"
                           "       rutvale-sim --series NAME [--pilot] [--seconds S]\n"
-                          "       rutvale-sim --connect HOST[:PORT] [OPTION]...\n";
+                          "       rutvale-sim --connect HOST[:PORT] [OPTION]...\n"
+                          "       rutvale-sim --servers [--list-service HOST[:PORT]]\n";
 
 // Everything the command line sets.
 struct SimOptions {
@@ -67,6 +71,7 @@ struct SimOptions {
     std::string record, play;
     std::vector<std::pair<float, float>> probes; // ground heights to print
     ConnectOptions connect;
+    ServersOptions servers;
     SeriesOptions series;
 };
 
@@ -138,6 +143,21 @@ std::vector<CommandOption> option_table(SimOptions *o)
              "--series needs a series name"),
         text("--connect", "HOST[:PORT]", "ride in a race server's races with the test pilot", &c->server),
         text("--password", "TEXT", "the server's password", &c->password),
+        flag("--servers", "list the race servers found on the LAN (and the list service)", &o->servers.wanted),
+        text("--list-service", "HOST[:PORT]", "with --servers: ask this list service too", &o->servers.list_service),
+        CommandOption{"--lan-ports", "FIRST[-LAST]", "with --servers: the LAN's ports asked (default 19800-19815)",
+                      [o](const char *v) {
+                          int first, last;
+                          int n = sscanf(v, "%d-%d", &first, &last);
+                          if (n == 1)
+                              last = first;
+                          if (n < 1 || first < 1 || last > 65535 || last < first || last - first >= 256)
+                              return false;
+                          o->servers.lan_first_port = first;
+                          o->servers.lan_ports = last - first + 1;
+                          return true;
+                      },
+                      "--lan-ports needs ports FIRST-LAST (at most 256 of them)"},
         text("--name", "NAME", "the rider's name", &c->name, 64),
         text("--number", "N", "the rider's number", &c->outfit.number, 3),
         CommandOption{"--races", "N", "races to ride before leaving",
@@ -441,6 +461,11 @@ int main(int argc, char **argv)
         if (o.seconds_given)
             o.series.seconds = o.seconds;
         return run_series(o.series);
+    }
+    if (o.servers.wanted) {
+        if (o.seconds_given)
+            o.servers.seconds = std::min(o.seconds, 60.0);
+        return run_servers(o.servers);
     }
     if (!o.connect.server.empty()) {
         if (o.seconds_given)

@@ -1,5 +1,6 @@
 #include "sim_connect.h"
 
+#include "net/browser.h"
 #include "net/client.h"
 #include "physics/rider.h"
 #include "platform/clock.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unistd.h>
 
 namespace
 {
@@ -141,4 +143,29 @@ int run_connected(const ConnectOptions &o)
     sim_destroy(&sim);
     unload_track(&track);
     return status;
+}
+
+int run_servers(const ServersOptions &o)
+{
+    ServerBrowser browser;
+    browser.list_service = o.list_service;
+    browser.lan_first_port = o.lan_first_port;
+    browser.lan_ports = o.lan_ports;
+    bool opened = browser_open(&browser);
+    if (!browser.list_error.empty())
+        fprintf(stderr, "rutvale-sim: %s\n", browser.list_error.c_str());
+    if (!opened)
+        return 1;
+    double start = clock_seconds();
+    for (double now = start; now - start < o.seconds; now = clock_seconds()) {
+        browser_poll(&browser, now);
+        usleep(2000);
+    }
+    std::vector<FoundServer> found = browser_servers(browser);
+    for (const FoundServer &f : found)
+        printf("%s\n", found_server_line(f).c_str());
+    if (found.empty())
+        fprintf(stderr, "rutvale-sim: no servers found\n");
+    browser_close(&browser);
+    return browser.list_error.empty() ? 0 : 1;
 }

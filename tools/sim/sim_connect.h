@@ -20,3 +20,17 @@ struct ConnectOptions {
 // the time is up or the server ends the connection. The exit status: 0
 // when every race was ridden to its final results.
 int run_connected(const ConnectOptions &options);
+
+// rutvale-sim --servers: the race servers on the LAN (and on a list
+// service when one is named), asked for `seconds`.
+struct ServersOptions {
+    bool wanted = false;
+    std::string list_service;
+    int lan_first_port = 19800, lan_ports = 16;
+    double seconds = 2;
+};
+
+// Prints one server a line (name, track, riders/maximum, laps or minutes,
+// password or open, ping, address; tab-separated); 0, or 1 when nothing
+// can be asked.
+int run_servers(const ServersOptions &options);

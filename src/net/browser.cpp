@@ -1,0 +1,170 @@
+// The server browser.
+#include "net/browser.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cstring>
+
+namespace
+{
+
+const double round_seconds = 3, forget_seconds = 10;
+const size_t max_listed = 20000, max_found = 4096;
+
+void send(int socket, const std::vector<uint8_t> &bytes, const NetAddress &to)
+{
+    if (socket >= 0)
+        net_send(socket, bytes.data(), (int)bytes.size(), to);
+}
+
+NetAddress ipv4(uint8_t a, uint8_t b, uint8_t c, uint8_t d, int port)
+{
+    NetAddress n;
+    n.family = NET_IPV4;
+    n.address[0] = a, n.address[1] = b, n.address[2] = c, n.address[3] = d;
+    n.port = htons((uint16_t)port);
+    return n;
+}
+
+void ask_round(ServerBrowser *b, double now)
+{
+    b->nonce = b->nonce * 1664525u + 1013904223u + (uint32_t)(now * 1000);
+    b->asked = now;
+    std::vector<uint8_t> query = lobby_query(b->nonce);
+    for (int k = 0; k < b->lan_ports; ++k) {
+        int port = b->lan_first_port + k;
+        if (port > 65535)
+            break;
+        // The LAN's broadcast, and this machine itself on both families
+        // (a broadcast does not always come back to its own host).
+        send(b->broadcast, query, ipv4(255, 255, 255, 255, port));
+        send(b->socket, query, ipv4(127, 0, 0, 1, port));
+        NetAddress six;
+        six.family = NET_IPV6;
+        six.address[15] = 1;
+        six.port = htons((uint16_t)port);
+        send(b->socket, query, six);
+    }
+    for (size_t i = 0; i < b->listed.size(); ++i) {
+        send(b->socket, query, b->listed[i]);
+        b->listed_asked[i] = now;
+    }
+    if (b->have_list_address)
+        send(b->socket, lobby_list_query(b->nonce, 0), b->list_address);
+}
+
+void take_info(ServerBrowser *b, const NetAddress &from, const ServerInfo &info, double now)
+{
+    // A listed server was asked when its list page came; the rest with the
+    // round.
+    double asked = b->asked;
+    for (size_t i = 0; i < b->listed.size(); ++i)
+        if (net_same_address(b->listed[i], from))
+            asked = b->listed_asked[i];
+    // One server may answer on several ways (loopback, LAN, listed): the
+    // quickest answer of a round is kept.
+    for (ServerBrowser::Found &f : b->found)
+        if (f.server.info.id == info.id) {
+            if (f.last_heard < b->asked) {
+                f.server.address = from;
+                f.server.ping = now - asked;
+            }
+            f.server.info = info;
+            f.last_heard = now;
+            return;
+        }
+    if (b->found.size() >= max_found)
+        return;
+    ServerBrowser::Found f;
+    f.server.address = from;
+    f.server.info = info;
+    f.server.ping = now - asked;
+    f.last_heard = now;
+    b->found.push_back(f);
+}
+
+void take_list(ServerBrowser *b, const ListPage &page, double now)
+{
+    std::vector<uint8_t> query = lobby_query(b->nonce);
+    for (const NetAddress &a : page.entries) {
+        bool known = std::any_of(b->listed.begin(), b->listed.end(),
+                                 [&](const NetAddress &l) { return net_same_address(l, a); });
+        if (known || b->listed.size() >= max_listed)
+            continue;
+        b->listed.push_back(a);
+        b->listed_asked.push_back(now);
+        send(b->socket, query, a);
+    }
+    int next = page.first + (int)page.entries.size();
+    if (!page.entries.empty() && next < page.total)
+        send(b->socket, lobby_list_query(b->nonce, next), b->list_address);
+}
+
+void read_socket(ServerBrowser *b, int socket, double now)
+{
+    uint8_t buffer[2048];
+    NetAddress from;
+    for (int n = 0; n < 10000; ++n) {
+        int length = net_recv(socket, buffer, sizeof buffer, &from);
+        if (length < 0)
+            return;
+        uint32_t nonce;
+        ServerInfo info;
+        ListPage page;
+        if (lobby_read_info(buffer, length, &nonce, &info) && nonce == b->nonce)
+            take_info(b, from, info, now);
+        else if (b->have_list_address && net_same_address(from, b->list_address) &&
+                 lobby_read_list(buffer, length, &page) && page.nonce == b->nonce)
+            take_list(b, page, now);
+    }
+}
+
+} // namespace
+
+bool browser_open(ServerBrowser *b)
+{
+    b->socket = net_socket();
+    b->broadcast = net_broadcast_socket();
+    b->list_error.clear();
+    if (!b->list_service.empty()) {
+        b->have_list_address = net_resolve(&b->list_address, b->list_service.c_str(), LOBBY_DEFAULT_LIST_PORT);
+        if (!b->have_list_address)
+            b->list_error = "Can't find the list service " + b->list_service;
+    }
+    if (b->socket < 0 && b->broadcast < 0) {
+        b->list_error = "No network";
+        return false;
+    }
+    return true;
+}
+
+void browser_poll(ServerBrowser *b, double now)
+{
+    if (now - b->asked >= round_seconds)
+        ask_round(b, now);
+    read_socket(b, b->socket, now);
+    read_socket(b, b->broadcast, now);
+    b->found.erase(std::remove_if(b->found.begin(), b->found.end(),
+                                  [&](const ServerBrowser::Found &f) { return now - f.last_heard > forget_seconds; }),
+                   b->found.end());
+}
+
+std::vector<FoundServer> browser_servers(const ServerBrowser &b)
+{
+    std::vector<FoundServer> out;
+    for (const ServerBrowser::Found &f : b.found)
+        out.push_back(f.server);
+    std::sort(out.begin(), out.end(), [](const FoundServer &x, const FoundServer &y) {
+        if (x.info.name != y.info.name)
+            return x.info.name < y.info.name;
+        return x.info.id < y.info.id;
+    });
+    return out;
+}
+
+void browser_close(ServerBrowser *b)
+{
+    net_close(b->socket);
+    net_close(b->broadcast);
+    b->socket = b->broadcast = -1;
+}

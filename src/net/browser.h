@@ -1,0 +1,44 @@
+// The server browser: finds race servers on the local network (a query
+// broadcast on the LAN's ports, and sent to this machine's own loopback)
+// and, when one is named, through a list service; asks each server listed
+// for its info and ping. browser_poll runs while the list is shown; it asks
+// again every three seconds, and a server that has not answered for ten is
+// taken off.
+#pragma once
+
+#include "net/lobby.h"
+
+#include <string>
+#include <vector>
+
+struct ServerBrowser {
+    // Set before browser_open.
+    int lan_first_port = 19800, lan_ports = LOBBY_LAN_PORTS;
+    std::string list_service; // "host[:port]"; empty: none
+
+    int socket = -1, broadcast = -1;
+    bool have_list_address = false;
+    NetAddress list_address;
+    std::string list_error;           // why the list service cannot be asked, or ""
+    uint32_t nonce = 0;               // of the latest round of questions
+    double asked = -1e9;              // when that round was sent
+    std::vector<NetAddress> listed;   // from the list service
+    std::vector<double> listed_asked; // when each listed server was asked
+    struct Found {
+        FoundServer server;
+        double last_heard = 0;
+    };
+    std::vector<Found> found;
+};
+
+// Opens the sockets and resolves the list service. False (with
+// browser.list_error) only when there is no socket at all.
+bool browser_open(ServerBrowser *browser);
+
+// Sends the questions when a round is due, reads the answers.
+void browser_poll(ServerBrowser *browser, double now);
+
+// The servers found, by name.
+std::vector<FoundServer> browser_servers(const ServerBrowser &browser);
+
+void browser_close(ServerBrowser *browser);

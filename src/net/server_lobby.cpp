@@ -1,0 +1,85 @@
+// The race server's answers to the lobby datagrams, and its registration
+// with a list service.
+#include "net/server_local.h"
+
+#include "platform/tick_math.h"
+
+#include <algorithm>
+
+namespace
+{
+
+// Info answers in all: 20 a second, bursts of 40, whoever asks.
+const double info_per_second = 20, info_burst = 40;
+const double registration_seconds = 30;
+
+void send_bytes(Server *s, const std::vector<uint8_t> &bytes, const NetAddress &to)
+{
+    if (s->socket >= 0)
+        net_send(s->socket, bytes.data(), (int)bytes.size(), to);
+    s->bytes_sent += bytes.size();
+}
+
+void register_with_list(Server *s, double now)
+{
+    s->last_registration = now;
+    send_bytes(s, lobby_register(s->id, s->list_challenge), s->list_address);
+}
+
+ServerInfo info_of(const Server &s)
+{
+    ServerInfo i;
+    i.id = s.id;
+    i.riders = server_clients(s);
+    i.max_riders = s.config.max_players;
+    i.laps = s.config.laps;
+    i.minutes = s.config.minutes;
+    i.password = !s.config.password.empty();
+    i.name = s.config.name;
+    i.track = current_track(s).folder;
+    return i;
+}
+
+} // namespace
+
+bool server_lobby_handle(Server *s, const uint8_t *b, int length, const NetAddress &from, double now)
+{
+    if (length < 1 || b[0] < LOBBY_QUERY || b[0] > LOBBY_LIST)
+        return false;
+    uint32_t nonce, challenge;
+    if (lobby_read_query(b, length, &nonce)) {
+        RateEntry &r = s->info_rate;
+        r.tokens = std::min(info_burst, r.tokens + (now - r.time) * info_per_second);
+        r.time = now;
+        if (r.tokens < 1) {
+            ++s->datagrams_dropped;
+            return true;
+        }
+        r.tokens -= 1;
+        send_bytes(s, lobby_info(nonce, info_of(*s)), from);
+    } else if (s->have_list_address && net_same_address(from, s->list_address) &&
+               lobby_read_challenge(b, length, &challenge)) {
+        if (challenge == s->list_challenge) {
+            if (!s->listed) {
+                char text[NET_ADDRESS_TEXT];
+                net_address_text(from, text, sizeof text);
+                server_log("listed on the list service %s", text);
+            }
+            s->listed = true;
+        } else {
+            // A first challenge, or a new one after the service restarted.
+            s->list_challenge = challenge;
+            s->listed = false;
+            register_with_list(s, now);
+        }
+    } else {
+        ++s->datagrams_dropped;
+    }
+    return true;
+}
+
+void server_lobby_step(Server *s, double now)
+{
+    if (s->have_list_address && now - s->last_registration >= registration_seconds)
+        register_with_list(s, now);
+}

@@ -1,0 +1,274 @@
+// Finding races: race servers found on the loopback as on a LAN, the list
+// service with servers registering, expiring and forging, and the lobby
+// datagrams' readers.
+#include "net/browser.h"
+#include "net/list_service.h"
+#include "net/server.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+
+// A free UDP port pair from a base that differs between test processes.
+int free_ports(int base, int count)
+{
+    for (int port = base; port < base + 2000; port += count) {
+        bool free = true;
+        for (int k = 0; k < count && free; ++k) {
+            int s = net_socket();
+            free = s >= 0 && net_bind(s, port + k);
+            net_close(s);
+        }
+        if (free)
+            return port;
+    }
+    return 0;
+}
+
+class LobbyTest : public ::testing::Test
+{
+  protected:
+    std::vector<std::unique_ptr<Server>> servers;
+    void SetUp() override { server_log_quiet = true; }
+    void TearDown() override
+    {
+        for (auto &s : servers)
+            if (s->socket >= 0)
+                server_close(s.get());
+        server_log_quiet = false;
+    }
+    Server *open_server(ServerConfig config)
+    {
+        servers.push_back(std::make_unique<Server>());
+        std::string error;
+        EXPECT_TRUE(server_open(servers.back().get(), config, &error)) << error;
+        return servers.back().get();
+    }
+    // Runs every party for up to `seconds` of real time (the parties' own
+    // clock starts at `now`) until `done`.
+    bool pump(double *now, double seconds, const std::function<void(double)> &others, const std::function<bool()> &done)
+    {
+        for (int n = 0; n < seconds * 500; ++n) {
+            *now += 0.002;
+            for (auto &s : servers)
+                if (s->socket >= 0) {
+                    server_receive(s.get(), *now);
+                    server_step(s.get(), *now);
+                }
+            others(*now);
+            if (done())
+                return true;
+            usleep(2000);
+        }
+        return false;
+    }
+};
+
+TEST_F(LobbyTest, DiscoveryFindsTwoServersWithTheirDetails)
+{
+    int port = free_ports(41000 + getpid() % 20000, 2);
+    ASSERT_GT(port, 0);
+    ServerConfig a;
+    a.port = port;
+    a.tracks = {"quarry"};
+    a.name = "Alpha Club";
+    a.laps = 4;
+    a.max_players = 12;
+    ServerConfig b;
+    b.port = port + 1;
+    b.tracks = {"rabbithill"};
+    b.name = "Bravo";
+    b.minutes = 10;
+    b.password = "secret";
+    open_server(a);
+    open_server(b);
+
+    ServerBrowser browser;
+    browser.lan_first_port = port;
+    browser.lan_ports = 2;
+    ASSERT_TRUE(browser_open(&browser));
+    double now = 100;
+    ASSERT_TRUE(pump(
+        &now, 3, [&](double t) { browser_poll(&browser, t); }, [&] { return browser.found.size() == 2; }));
+    std::vector<FoundServer> found = browser_servers(browser);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].info.name, "Alpha Club");
+    EXPECT_EQ(found[0].info.track, "quarry");
+    EXPECT_EQ(found[0].info.laps, 4);
+    EXPECT_EQ(found[0].info.minutes, 0);
+    EXPECT_EQ(found[0].info.max_riders, 12);
+    EXPECT_EQ(found[0].info.riders, 0);
+    EXPECT_FALSE(found[0].info.password);
+    EXPECT_EQ(ntohs(found[0].address.port), port);
+    EXPECT_EQ(found[1].info.name, "Bravo");
+    EXPECT_EQ(found[1].info.track, "rabbithill");
+    EXPECT_EQ(found[1].info.minutes, 10);
+    EXPECT_TRUE(found[1].info.password);
+    EXPECT_EQ(ntohs(found[1].address.port), port + 1);
+    for (const FoundServer &f : found)
+        EXPECT_LT(f.ping, 1.0);
+    std::string line = found_server_line(found[1]);
+    EXPECT_NE(line.find("Bravo\trabbithill\t0/40\t10 min\tpassword\t"), std::string::npos) << line;
+    browser_close(&browser);
+}
+
+TEST_F(LobbyTest, ListServiceListsRegisteredServersExpiresTheSilentAndRefusesForgery)
+{
+    int base = free_ports(43000 + getpid() % 20000, 4);
+    ASSERT_GT(base, 0);
+    ListService service;
+    std::string error;
+    ASSERT_TRUE(list_service_open(&service, base, &error)) << error;
+    for (int k = 1; k <= 3; ++k) {
+        ServerConfig c;
+        c.port = base + k;
+        c.tracks = {"quarry"};
+        c.name = "Server " + std::to_string(k);
+        c.list_service = (k == 2 ? "[::1]:" : "127.0.0.1:") + std::to_string(base);
+        open_server(c);
+    }
+    double now = 100;
+    auto serve = [&](double t) { list_service_receive(&service, t); };
+    // Each server learns it is listed.
+    ASSERT_TRUE(pump(&now, 3, serve, [&] {
+        return std::all_of(servers.begin(), servers.end(), [](const std::unique_ptr<Server> &s) { return s->listed; });
+    }));
+    EXPECT_EQ(service.entries.size(), 3u);
+
+    // A player's browser gets the list and asks each server.
+    ServerBrowser browser;
+    browser.list_service = "localhost:" + std::to_string(base);
+    browser.lan_ports = 0;
+    ASSERT_TRUE(browser_open(&browser));
+    ASSERT_TRUE(pump(
+        &now, 3,
+        [&](double t) {
+            serve(t);
+            browser_poll(&browser, t);
+        },
+        [&] { return browser.found.size() == 3; }));
+    browser_close(&browser);
+
+    // A registration carrying the challenge of another address (as a
+    // forger learns one for itself and claims to be elsewhere, or replays
+    // one it saw) is refused, and nothing new is listed.
+    int forger = net_socket();
+    ASSERT_GE(forger, 0);
+    NetAddress victim = service.entries[0].address;
+    std::vector<uint8_t> forged = lobby_register(7, list_service_challenge(service, victim));
+    NetAddress to;
+    ASSERT_TRUE(net_resolve(&to, ("127.0.0.1:" + std::to_string(base)).c_str(), 0));
+    net_send(forger, forged.data(), (int)forged.size(), to);
+    uint64_t refused = service.refused;
+    ASSERT_TRUE(pump(&now, 2, serve, [&] { return service.refused > refused; }));
+    EXPECT_EQ(service.entries.size(), 3u);
+    net_close(forger);
+
+    // One server stops; the others refresh every 30 s and stay.
+    server_close(servers[2].get());
+    for (int second = 0; second < 95; ++second) {
+        now += 1;
+        for (int k = 0; k < 2; ++k)
+            server_step(servers[(size_t)k].get(), now);
+        usleep(1000);
+        serve(now);
+        for (int k = 0; k < 2; ++k)
+            server_receive(servers[(size_t)k].get(), now);
+        usleep(1000);
+        serve(now);
+    }
+    ASSERT_EQ(service.entries.size(), 2u);
+    for (const ListEntry &e : service.entries)
+        EXPECT_NE(ntohs(e.address.port), base + 3);
+    list_service_close(&service);
+}
+
+TEST(ListService, BoundsEntriesPerHostAndInAll)
+{
+    server_log_quiet = true;
+    ListService service;
+    std::string error;
+    ASSERT_TRUE(list_service_open(&service, 0, &error));
+    service.max_per_host = 2;
+    service.max_entries = 3;
+    auto from = [](int host, int port) {
+        NetAddress a;
+        a.family = NET_IPV4;
+        a.address[0] = 10, a.address[3] = (uint8_t)host;
+        a.port = htons((uint16_t)port);
+        return a;
+    };
+    auto register_from = [&](const NetAddress &a) {
+        std::vector<uint8_t> r = lobby_register(1, list_service_challenge(service, a));
+        list_service_handle(&service, r.data(), (int)r.size(), a, 10);
+    };
+    for (int port = 1; port <= 3; ++port)
+        register_from(from(1, port));
+    EXPECT_EQ(service.entries.size(), 2u); // two on host 1
+    register_from(from(2, 1));
+    register_from(from(3, 1));
+    EXPECT_EQ(service.entries.size(), 3u); // three in all
+    EXPECT_EQ(service.refused, 2u);
+    // A registration without the challenge is answered with it, not listed.
+    std::vector<uint8_t> first = lobby_register(1, 0);
+    service.max_entries = 10;
+    list_service_handle(&service, first.data(), (int)first.size(), from(4, 1), 10);
+    EXPECT_EQ(service.entries.size(), 3u);
+    server_log_quiet = false;
+}
+
+TEST(Lobby, DatagramsReadBackAndBrokenOnesAreRefused)
+{
+    ServerInfo info;
+    info.id = 99;
+    info.riders = 3, info.max_riders = 20, info.laps = 5, info.password = true;
+    info.name = std::string(200, 'n'); // cut to the longest name sent
+    info.track = "quarry";
+    std::vector<uint8_t> bytes = lobby_info(1234, info);
+    uint32_t nonce;
+    ServerInfo back;
+    ASSERT_TRUE(lobby_read_info(bytes.data(), (int)bytes.size(), &nonce, &back));
+    EXPECT_EQ(nonce, 1234u);
+    EXPECT_EQ(back.name.size(), (size_t)LOBBY_TEXT_MAX);
+    EXPECT_EQ(back.track, "quarry");
+    EXPECT_EQ(back.riders, 3);
+    EXPECT_TRUE(back.password);
+    for (size_t cut = 0; cut < bytes.size(); ++cut)
+        EXPECT_FALSE(lobby_read_info(bytes.data(), (int)cut, &nonce, &back)) << cut;
+
+    std::vector<NetAddress> all(130);
+    for (size_t i = 0; i < all.size(); ++i) {
+        all[i].family = i % 2 ? NET_IPV6 : NET_IPV4;
+        all[i].address[3] = (uint8_t)i;
+        all[i].port = htons((uint16_t)(1000 + i));
+    }
+    std::vector<uint8_t> page = lobby_list(5, all, 60);
+    EXPECT_LE(page.size(), (size_t)LOBBY_LIST_QUERY_BYTES); // never more than the question
+    ListPage p;
+    ASSERT_TRUE(lobby_read_list(page.data(), (int)page.size(), &p));
+    EXPECT_EQ(p.total, 130);
+    EXPECT_EQ(p.first, 60);
+    ASSERT_EQ(p.entries.size(), (size_t)LOBBY_LIST_PAGE);
+    EXPECT_TRUE(net_same_address(p.entries[1], all[61]));
+    EXPECT_FALSE(lobby_read_list(page.data(), (int)page.size() - 1, &p));
+    page[13] = 200; // more entries than a page holds
+    EXPECT_FALSE(lobby_read_list(page.data(), (int)page.size(), &p));
+
+    // Questions shorter than their padding are not answered.
+    std::vector<uint8_t> query = lobby_query(1);
+    EXPECT_TRUE(lobby_read_query(query.data(), (int)query.size(), &nonce));
+    EXPECT_FALSE(lobby_read_query(query.data(), (int)query.size() - 1, &nonce));
+    std::vector<uint8_t> list_query = lobby_list_query(1, 0);
+    int first;
+    EXPECT_FALSE(lobby_read_list_query(list_query.data(), 100, &nonce, &first));
+}
+
+} // namespace
