@@ -37,6 +37,11 @@ rm -f "$out/tmp.head"
 printf 'texture @dirt.png\nfriction 1.0 10\naddtile\n12 -3 0x1f 1e5 [ 1 2 3 ]\n' | gzip -n | seed gzip text.gz
 printf '' | gzip -n | seed gzip empty.gz
 
+printf 'RVREC1\n8320|Alpha|crf250(2009)|2026-12-12\n8400|Bravo|yz250|2026-12-11\n' | seed lap_records table.records
+printf 'RV05 1 0 1 0\nquarry\ncrf250(2009)||||\n11\n%039d' 0 | seed lap_records ghost.rvdemo
+
+printf '# banned\n10.0.0.7\n2001:db8::2 # note\n::ffff:1.2.3.4\n' | seed ban_list bans.txt
+
 # Lobby datagrams: a registration answered with its challenge, a list
 # question (1200 bytes: a length byte of 150 eights) and a server's info.
 { printf '\040\002\102\001\000'; printf '\000\226\104'; head -c 1199 /dev/zero;

@@ -79,6 +79,15 @@ StatusInfo status_info(const Sim &sim, ViewMode view, FrameRate *rate, RenderSta
         info.messages.push_back(message_log_line(age));
     if (view != TITLE_VIEW)
         info.board = results_board(sim);
+    // Under a server race's results: the server's best laps of the track.
+    if (!info.board.empty() && net_connected(client) && client.records_known && !client.records.laps.empty() &&
+        client.records.track == sim_track(sim).folder) {
+        info.board.push_back({"", false, false});
+        info.board.push_back({"Lap Records", false, false});
+        for (size_t i = 0; i < client.records.laps.size() && i < 3; ++i)
+            info.board.push_back(
+                {std::to_string(i + 1) + ". " + lap_record_line(client.records.laps[i]), false, false});
+    }
     return info;
 }
 

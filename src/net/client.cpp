@@ -2,6 +2,7 @@
 #include "net/client.h"
 
 #include "files/digest.h"
+#include "files/game_file.h"
 #include "physics/aids.h"
 #include "platform/log.h"
 #include "platform/messages.h"
@@ -279,7 +280,60 @@ std::string shown_text(const uint8_t *b, int length, int offset)
     return t;
 }
 
-void take_reliable(NetClient *c, Sim *sim, const uint8_t *b, int length)
+void ask_ghost(NetClient *c, uint32_t offset, double now)
+{
+    WireWriter data;
+    data.u8((int)c->ghost_track.size());
+    data.text(c->ghost_track, NET_TRACK_NAME_MAX);
+    data.u32(offset);
+    queue_reliable(c, RELIABLE_GHOST_ASK, data, now);
+}
+
+void ghost_failed(NetClient *c, const char *message)
+{
+    c->ghost_active = false;
+    c->ghost_bytes.clear();
+    c->ghost_bytes.shrink_to_fit();
+    show_message(message);
+}
+
+// A piece of the record lap: the track, the whole size, the offset, bytes.
+// Pieces come in order (the reliable channel keeps it); one that does not
+// continue the download is a repeat and is passed over.
+void take_ghost_piece(NetClient *c, const uint8_t *b, int length, double now)
+{
+    if (!c->ghost_active || length < 1 || 1 + b[0] + 8 > length)
+        return;
+    std::string track((const char *)b + 1, b[0]);
+    uint32_t total = wire_u32(b, 1 + b[0]), offset = wire_u32(b, 5 + b[0]);
+    int at = 9 + b[0], size = length - at;
+    if (track != c->ghost_track)
+        return;
+    if (total == 0)
+        return ghost_failed(c, "The server has no record lap of this track\n");
+    if (total > GHOST_MAX_BYTES || (c->ghost_total && total != c->ghost_total) || size > GHOST_PIECE_BYTES)
+        return ghost_failed(c, "The record lap from the server is broken\n");
+    c->ghost_total = total;
+    if (offset != c->ghost_bytes.size() || size <= 0 || offset + (uint32_t)size > total)
+        return;
+    c->ghost_bytes.insert(c->ghost_bytes.end(), b + at, b + length);
+    if (c->ghost_bytes.size() < total) {
+        if (c->ghost_bytes.size() % (GHOST_PIECE_BYTES * GHOST_PIECES_A_QUESTION) == 0)
+            ask_ghost(c, (uint32_t)c->ghost_bytes.size(), now);
+        return;
+    }
+    if (!ghost_demo_valid(c->ghost_bytes, track))
+        return ghost_failed(c, "The record lap from the server is broken\n");
+    std::string name = server_ghost_demo(track);
+    GameFile *f = gf_open_new(name.c_str());
+    bool ok = f && gf_write(f, c->ghost_bytes.data(), c->ghost_bytes.size()) == c->ghost_bytes.size();
+    if (!f || !gf_replace(f, name.c_str()) || !ok)
+        return ghost_failed(c, "Can't save the record lap\n");
+    c->ghost_saved = name;
+    ghost_failed(c, "Record lap saved: race it in Time Trial with Ghost set to Server Record\n");
+}
+
+void take_reliable(NetClient *c, Sim *sim, const uint8_t *b, int length, double now)
 {
     if (length < 6)
         return;
@@ -300,6 +354,13 @@ void take_reliable(NetClient *c, Sim *sim, const uint8_t *b, int length)
         break;
     case RELIABLE_TEXT:
         show_message(shown_text(b, length, 6).c_str());
+        break;
+    case RELIABLE_RECORDS:
+        if (lap_records_read(b, length, 6, &c->records))
+            c->records_known = true;
+        break;
+    case RELIABLE_GHOST_PIECE:
+        take_ghost_piece(c, b + 6, length - 6, now);
         break;
     case RELIABLE_OPTION:
         if (wire_text(b, length, 6, 64) == "no_arcade") {
@@ -476,7 +537,7 @@ void net_handle(NetClient *c, Sim *sim, const TrackList &tracks, const uint8_t *
         show_message(shown_text(b, length, 1).c_str());
         break;
     case NET_RELIABLE:
-        take_reliable(c, sim, b, length);
+        take_reliable(c, sim, b, length, now);
         break;
     case NET_ACK:
         if (length >= 5 && !c->out.empty() && c->out.front().sequence == wire_u32(b, 1))
@@ -580,6 +641,20 @@ void net_request_restart(NetClient *c)
     w.u32(1);
     if (send_bytes(c, w))
         zeph_log("Requesting restart\n");
+}
+
+void net_fetch_record_lap(NetClient *c, double now)
+{
+    if (c->socket < 0 || !c->records_known || c->records.laps.empty()) {
+        show_message("The server has no lap records of this track\n");
+        return;
+    }
+    c->ghost_active = true;
+    c->ghost_track = c->records.track;
+    c->ghost_total = 0;
+    c->ghost_bytes.clear();
+    ask_ghost(c, 0, now);
+    show_message("Downloading the record lap\n");
 }
 
 void net_chat(NetClient *c, const std::string &text, double now)

@@ -7,6 +7,7 @@
 // remote slots of the race, moved by the snapshots the server relays.
 #pragma once
 
+#include "net/records.h"
 #include "net/wire.h"
 #include "platform/datagram.h"
 #include "race/remote.h"
@@ -77,6 +78,17 @@ struct NetClient {
     uint32_t next_out_sequence = 1, next_in_sequence = 1;
     std::deque<DelayedDatagram> delayed;
     uint64_t bytes_sent = 0, bytes_received = 0;
+
+    // The server's lap records of the race's track, and the download of its
+    // record lap: held in memory until all of it has come, then checked and
+    // written whole (a download cut off leaves nothing behind).
+    LapRecords records;
+    bool records_known = false;
+    bool ghost_active = false;
+    std::string ghost_track;
+    uint32_t ghost_total = 0;
+    std::vector<uint8_t> ghost_bytes;
+    std::string ghost_saved; // the file of the last record lap saved, or ""
 };
 
 // Whether a connection is open.
@@ -98,6 +110,10 @@ void net_leave(NetClient *client, Sim *sim);
 
 // Asks the server to restart the race.
 void net_request_restart(NetClient *client);
+
+// Asks the server for its record lap of the race's track, to race as a
+// time trial's ghost (saved as server_ghost_demo(track) when whole).
+void net_fetch_record_lap(NetClient *client, double now);
 
 // Queues a chat line (sent reliably).
 void net_chat(NetClient *client, const std::string &text, double now);

@@ -134,9 +134,15 @@ void take_reliable(Server *s, int slot, const uint8_t *b, int length, double now
             // crossing may be its finish.
             int position = wire_i32(b, 18), tick = wire_i32(b, 22);
             if (position >= 0 && position <= max_gate_position &&
-                (position + 1 > c.gates || lap_line(current_track(*s), position)))
+                (position + 1 > c.gates || lap_line(current_track(*s), position))) {
                 take_crossing(s, slot, position, tick);
+                if (lap_line(current_track(*s), position))
+                    server_lap_line(s, slot, tick, now);
+            }
         }
+        break;
+    case RELIABLE_GHOST_ASK:
+        take_ghost_ask(s, slot, b + 14, length - 14, now);
         break;
     case RELIABLE_DESCRIPTION: {
         RiderDescription d;
@@ -152,6 +158,11 @@ void take_reliable(Server *s, int slot, const uint8_t *b, int length, double now
         for (char &ch : text)
             if ((unsigned char)ch < 32)
                 ch = ' ';
+        if (!text.empty() && text[0] == '/') {
+            // Commands to the server, answered to the sender alone.
+            server_chat_command(s, slot, text, now);
+            break;
+        }
         std::string name = c.description.name.empty() ? "#" + c.description.number : c.description.name;
         send_text_all(s, (name + ": " + text).substr(0, NET_RELIABLE_TEXT), now);
         break;
@@ -177,6 +188,7 @@ void take_state(Server *s, int slot, const uint8_t *b)
     std::copy(b + 21, b + 21 + SNAPSHOT_BYTES, c.snapshot.bytes);
     c.has_snapshot = true;
     c.echo = (uint32_t)tick;
+    server_record_snapshot(s, slot, tick, b + 21);
 }
 
 void take_hello(Server *s, const uint8_t *b, const NetAddress &from, double now)
@@ -185,6 +197,17 @@ void take_hello(Server *s, const uint8_t *b, const NetAddress &from, double now)
     for (int k = 0; k < 40; ++k)
         if (s->clients[k].used && net_same_address(s->clients[k].address, from))
             slot = k;
+    if (slot < 0 && server_banned(*s, from)) {
+        drop(s, now, from, "banned", NET_HELLO, 13);
+        WireWriter w;
+        w.u8(NET_TEXT);
+        w.text("Banned from this server\n", 64);
+        send_to(s, from, w, nullptr);
+        WireWriter bye;
+        bye.u8(NET_DISCONNECTED);
+        send_to(s, from, bye, nullptr);
+        return;
+    }
     if (slot < 0) {
         int used = server_clients(*s);
         for (int k = 0; k < 40 && slot < 0 && used < s->config.max_players; ++k)
@@ -248,6 +271,7 @@ void take_client_info(Server *s, int slot, const uint8_t *b, int length, double 
     if (s->race_phase == RACE_LOBBY)
         start_clock(s);
     announce(s, slot);
+    send_records(s, slot, now);
     if (entry_open(*s) && s->race_phase == RACE_RUNNING)
         c.start_position = s->next_start_position++;
     server_log("slot %d: %s #%s on %s joins race %u %s", slot, d.name.c_str(), d.number.c_str(), d.bike.c_str(),
@@ -358,6 +382,9 @@ bool server_open(Server *s, const ServerConfig &config, std::string *error)
         *error = "no tracks to race";
         return false;
     }
+    if (!ban_list_read(s, error))
+        return false;
+    server_records_open(s);
     std::random_device device;
     s->id = device();
     if (!config.list_service.empty()) {
@@ -444,8 +471,12 @@ void server_handle(Server *s, const uint8_t *b, int length, const NetAddress &fr
         c.restart_wanted = true;
         break;
     case NET_RESTART:
-        if (wire_u32(b, 9) == s->race_id)
+        if (wire_u32(b, 9) == s->race_id) {
+            bool new_track = c.race_id != s->race_id;
             announce(s, slot);
+            if (new_track)
+                send_records(s, slot, now);
+        }
         break;
     case NET_LEAVE: {
         WireWriter w;

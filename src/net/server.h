@@ -12,6 +12,7 @@
 #pragma once
 
 #include "net/lobby.h"
+#include "net/records.h"
 #include "net/wire.h"
 #include "platform/datagram.h"
 #include "race/snapshot.h"
@@ -29,12 +30,15 @@ struct ServerConfig {
     int minutes = 0; // a time limit instead of laps when above 0
     std::string password;
     int max_players = 40;
-    double gate_delay = 20;                   // seconds from the first player's arrival to the gate drop
-    double results_time = 10;                 // seconds the results stand before the next race
-    double timeout = 5;                       // seconds of silence before a client is dropped
-    bool no_arcade = false;                   // riders may not use the arcade steering aid
-    std::string name = "Rutvale race server"; // as the server lists show it
-    std::string list_service;                 // "host[:port]" to register with; empty: none
+    double gate_delay = 20;                         // seconds from the first player's arrival to the gate drop
+    double results_time = 10;                       // seconds the results stand before the next race
+    double timeout = 5;                             // seconds of silence before a client is dropped
+    bool no_arcade = false;                         // riders may not use the arcade steering aid
+    std::string name = "Rutvale race server";       // as the server lists show it
+    std::string list_service;                       // "host[:port]" to register with; empty: none
+    std::string admin_password;                     // empty: no admin in the chat
+    std::string ban_file = "@server-bans.txt";      // banned hosts, one a line
+    std::string records_folder = "@server-records"; // lap records and record laps' demos
 };
 
 // What the server knows of a track of its rotation.
@@ -77,6 +81,13 @@ struct ServerClient {
     int last_crossing_tick = -1;
     bool finished = false;
     bool restart_wanted = false;
+    // The lap being ridden: from its lap line (-1: none yet), one snapshot
+    // a tick (a gap filled with the snapshot before it).
+    int lap_start_tick = -1, lap_first_tick = -1;
+    bool lap_unrecorded = false; // too long to keep, or begun without snapshots
+    std::vector<uint8_t> lap_snapshots;
+    bool admin = false;     // gave the admin password
+    int admin_failures = 0; // wrong admin passwords given
     std::deque<ServerReliable> out;
     uint32_t next_out_sequence = 1, next_in_sequence = 1;
     std::vector<Crossing> pending_crossings;
@@ -113,6 +124,10 @@ struct Server {
     uint32_t list_challenge = 0;
     double last_registration = -1e9;
     bool listed = false;
+    std::vector<NetAddress> bans; // hosts refused, as in the ban file
+    // Per track of the rotation: the lap records and the record lap's demo.
+    std::vector<LapRecords> records;
+    std::vector<std::string> record_demos;
 };
 
 // Reads the rotation's tracks (their digests and lap gates) and, with a
@@ -127,6 +142,28 @@ void server_receive(Server *server, double now);
 
 // One 1/128 s step: the race clock and flow, relaying, resends, timeouts.
 void server_step(Server *server, double now);
+
+// The admin's commands: "kick N", "ban N" (N a slot), "next" (the next
+// track now), "restart" (this track again now), "laps L", "minutes M" (from
+// the next race), "bans" and "help"; a leading '/' is allowed. `slot` is
+// the admin's client, or -1 for the server's console. The answer is for the
+// admin alone; the action is logged.
+std::string server_admin_command(Server *server, const std::string &line, int slot, double now);
+
+// A chat line starting with '/' from a client: "/admin PASSWORD" gives the
+// client the admin's rights (the password is never logged or echoed), the
+// admin's commands act for an admin; the answer goes to that client only.
+void server_chat_command(Server *server, int slot, const std::string &line, double now);
+
+// The ban file's text: one host address a line ("10.0.0.7", "2001:db8::2";
+// '#' starts a comment). Lines that are no address are skipped; at most
+// 10,000 hosts are read.
+std::vector<NetAddress> ban_list_parse(const std::string &text);
+
+// Reads the ban file (none is an empty list); writes it whole (a new file
+// renamed over the old). False with a message when it cannot.
+bool ban_list_read(Server *server, std::string *error);
+bool ban_list_write(const Server &server, std::string *error);
 
 // Tells every client the server is going and closes the socket.
 void server_close(Server *server);

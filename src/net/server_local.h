@@ -34,6 +34,25 @@ bool racing(const ServerClient &client, uint32_t race_id);
 // Starts the race clock: the gate drops gate_delay seconds on.
 void start_clock(Server *server);
 
+// Starts a new race at once on a track of the rotation.
+void start_new_race(Server *server, int track_index, double now);
+
+// Lap records: each track's table and record lap read at start; a racing
+// client's snapshot kept for its lap; a lap line crossed (the lap ended
+// may be a record: the table, the demo and every client told); the table
+// sent to a client; a client's question for the record lap's pieces.
+void server_records_open(Server *server);
+void server_record_snapshot(Server *server, int slot, int tick, const uint8_t *snapshot);
+void server_lap_line(Server *server, int slot, int tick, double now);
+void send_records(Server *server, int slot, double now);
+void take_ghost_ask(Server *server, int slot, const uint8_t *data, int length, double now);
+
+// Whether a host is on the ban list.
+bool server_banned(const Server &server, const NetAddress &from);
+
+// Ends a client's connection with a text it is shown ("Kicked ...").
+void send_off(Server *server, int slot, const char *text, const char *why, double now);
+
 // Frees a client's slot and tells the others.
 void free_client(Server *server, int slot, const char *why, double now);
 

@@ -22,16 +22,7 @@ int race_limit_ticks(const Server &s)
 
 void new_race(Server *s, double now)
 {
-    ++s->race_id;
-    s->track_index = (s->track_index + 1) % (int)s->tracks.size();
-    s->tick = 0;
-    s->race_phase = RACE_LOBBY;
-    if (server_clients(*s) > 0)
-        start_clock(s);
-    for (int k = 0; k < 40; ++k)
-        if (s->clients[k].used)
-            s->clients[k].restart_wanted = false;
-    (void)now;
+    start_new_race(s, (s->track_index + 1) % (int)s->tracks.size(), now);
 }
 
 void end_race(Server *s, double now, const char *why)
@@ -191,6 +182,9 @@ void announce(Server *s, int slot)
         c.last_crossing_tick = -1;
         c.finished = false;
         c.restart_wanted = false;
+        c.lap_start_tick = c.lap_first_tick = -1;
+        c.lap_unrecorded = false;
+        c.lap_snapshots.clear();
         c.pending_crossings.clear();
         std::fill(c.relayed_tick, c.relayed_tick + 40, -1);
     }
@@ -221,6 +215,32 @@ void start_clock(Server *s)
                s->time_limit ? (std::to_string(s->config.minutes) + " minutes").c_str()
                              : (std::to_string(s->config.laps) + " laps").c_str(),
                s->config.gate_delay);
+}
+
+void start_new_race(Server *s, int track_index, double now)
+{
+    ++s->race_id;
+    s->track_index = std::clamp(track_index, 0, (int)s->tracks.size() - 1);
+    s->tick = 0;
+    s->race_phase = RACE_LOBBY;
+    if (server_clients(*s) > 0)
+        start_clock(s);
+    for (int k = 0; k < 40; ++k)
+        if (s->clients[k].used)
+            s->clients[k].restart_wanted = false;
+    (void)now;
+}
+
+void send_off(Server *s, int slot, const char *text, const char *why, double now)
+{
+    WireWriter w;
+    w.u8(NET_TEXT);
+    w.text(std::string(text) + "\n", 128);
+    send_client(s, slot, w);
+    WireWriter bye;
+    bye.u8(NET_DISCONNECTED);
+    send_client(s, slot, bye);
+    free_client(s, slot, why, now);
 }
 
 void free_client(Server *s, int slot, const char *why, double now)

@@ -63,6 +63,9 @@ enum NetReliable {
     RELIABLE_TEXT = 19,
     RELIABLE_CROSSINGS = 21,
     RELIABLE_OPTION = 24,
+    RELIABLE_RECORDS = 30,     // server: a track's lap records (net/records.h)
+    RELIABLE_GHOST_ASK = 31,   // client: pieces of the record lap's demo, from an offset
+    RELIABLE_GHOST_PIECE = 32, // server: a piece of it
 };
 
 enum {

@@ -35,7 +35,8 @@ struct DemoState {
     std::string pending_rename; // a name for the recording once it stops
     // Playback.
     GameFile *in = nullptr;
-    std::string chosen; // the demo to play; empty: the ghost in a time trial, else the default
+    std::string chosen;      // the demo to play; empty: the ghost in a time trial, else the default
+    std::string trial_ghost; // a time trial's ghost instead of the own fastest lap (a server's record); empty: none
     std::vector<RiderOutfit> riders;
     std::string track;
     int version = 0;

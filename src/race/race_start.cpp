@@ -442,7 +442,9 @@ void time_trial_laps(Sim *sim, const int laps_before[2])
         gf_close(ghost);
         if (!ghost || (race.slots[0].next_gate > ghost_gates && race.last_lap_time > 0))
             demo_copy(last_lap_demo(folder), fastest);
-        if (demo_open(sim, fastest))
+        // The ghost: the own fastest lap, or the lap chosen instead.
+        const std::string &chosen = sim->demo.trial_ghost;
+        if (demo_open(sim, chosen.empty() ? fastest : chosen))
             add_ghosts(sim, lap_line);
         demo_record_start(sim);
     }

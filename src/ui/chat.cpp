@@ -183,19 +183,30 @@ void chat_submit(Menus *m, MenuContext *ctx)
     const std::string &text = m->chat_field.text;
     if (text.empty())
         return;
+    bool connected = ctx->net && net_connected(*ctx->net);
     if (text[0] == '/' || text[0] == '\\') {
-        if (run_command(ctx, text.c_str() + 1))
+        if (run_command(ctx, text.c_str() + 1)) {
             history_push(m);
-        return;
+            return;
+        }
+        // Not the game's own: a command for the race server (its admin's).
+        if (text[0] != '/' || !connected) {
+            show_message("Unknown command");
+            return;
+        }
     }
     if (message_log.clock <= m->last_chat + chat_flood_seconds) {
         show_message("No one likes a spammer");
         return;
     }
     m->last_chat = message_log.clock;
-    if (!ctx->net || !net_connected(*ctx->net))
+    if (!connected)
         show_message("Not connected to server");
     else
         net_chat(ctx->net, text.substr(0, 466), message_log.clock);
-    history_push(m);
+    // A password is not kept in the line history.
+    if (text.compare(0, 6, "/admin") != 0)
+        history_push(m);
+    else
+        m->chat_field.text.clear(), m->chat_field.cursor = 0;
 }

@@ -104,6 +104,7 @@ std::vector<ConfigKey> config_keys(Config *c)
     }
     item("ghost_fade_distance", &c->ghost_fade_distance);
     item("time_trial_abort", &c->time_trial_abort);
+    item("trial_ghost", &c->trial_ghost);
     item("bike", &c->bike);
     item("name", &c->name);
     item("number", &c->number);
@@ -370,6 +371,7 @@ void config_defaults(Config *c)
     }
     slider(&c->ghost_fade_distance, "Ghost Fade Distance", 10, 0, 40, 1);
     choice(&c->time_trial_abort, "Backing Up Aborts Attempt", no_yes, 1);
+    choice(&c->trial_ghost, "Ghost", {"Own Best Lap", "Server Record"}, 0);
     choice(&c->bike, "Bike", std::vector<std::string>(offered_bike_names, offered_bike_names + OFFERED_BIKES), 0);
     text(&c->name, "Name", 63, "Joe Motocross");
     text(&c->number, "Number", 3, "999");

@@ -75,7 +75,7 @@ struct Config {
     int xres, yres, draw_fps, draw_time, draw_ping, spy;
     MenuItem record, skill, minutes, laps;
     MenuItem slots[START_SLOTS];
-    MenuItem ghost_fade_distance, time_trial_abort, bike, name, number;
+    MenuItem ghost_fade_distance, time_trial_abort, trial_ghost, bike, name, number;
     MenuItem rider_texture, head_texture, bike_texture, wheel_texture;
 
     MenuItem stability, leveling, roll_damping, roll_limit_angle, roll_limit_factor;

@@ -41,6 +41,7 @@ enum MenuPage {
     PAGE_MULTIPLAYER = 12,
     PAGE_HELP = 13,
     PAGE_CHAT = 15,
+    PAGE_RECORDS = 16,
     PAGE_EXIT = 17
 };
 

@@ -1,5 +1,6 @@
 // What the menu's buttons do: pages, race starts, the list pages, the
 // network rows, the video mode, and the capture of a control binding.
+#include "files/game_file.h"
 #include "net/browser.h"
 #include "net/client.h"
 #include "platform/clock.h"
@@ -80,6 +81,15 @@ void start_time_trial(Menus *m, MenuContext *ctx)
     last.seed = clock_ms();
     last.track_folder = ctx->sim->settings.track_folder;
     last.track_name = ctx->sim->settings.track_name;
+    // The ghost: the own fastest lap, or a server's record lap of the track
+    // when one was downloaded.
+    std::string record = server_ghost_demo(last.track_folder);
+    bool server_record = ctx->config->trial_ghost.index == 1;
+    GameFile *f = server_record ? gf_open(record.c_str(), "rb") : nullptr;
+    gf_close(f);
+    if (server_record && !f)
+        show_message("No server record lap of this track: racing your own best\n");
+    ctx->sim->demo.trial_ghost = f ? record : std::string();
     race_start(ctx->sim, nullptr, false, false, 0, last.laps, last.skill, last.seed);
 }
 
@@ -258,6 +268,10 @@ void menu_act(Menus *m, MenuContext *ctx, const MenuRow &r)
         break;
     case ACT_SWITCH_MODE:
         switch_mode(ctx);
+        break;
+    case ACT_FETCH_RECORD_LAP:
+        if (ctx->net)
+            net_fetch_record_lap(ctx->net, clock_seconds());
         break;
     case ACT_PAD_DEFAULTS:
         bindings_close(ctx->config);

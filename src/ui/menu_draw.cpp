@@ -195,6 +195,8 @@ const char *page_title(const Menus &m)
         return "Graphics/Sound Setup";
     case PAGE_MULTIPLAYER:
         return "Multiplayer";
+    case PAGE_RECORDS:
+        return "Lap Records";
     default:
         return nullptr;
     }
@@ -246,6 +248,50 @@ void series_extras(const Menus &m, const MenuContext &ctx)
         }
         y += 0.5f;
     }
+}
+
+// The server's ten best laps of the race's track, and how the record
+// lap's download is going.
+void records_extras(const Menus &m, const MenuContext &ctx)
+{
+    MenuGrid g = menu_grid(m.width, m.height, 32);
+    const NetClient *net = ctx.net;
+    float y = 8.5f;
+    if (!net || !net_connected(*net) || !net->records_known) {
+        text_at(g.x(1), g.y(y), g.unit, label_text, "Join a race server to see its lap records.");
+        return;
+    }
+    std::string heading = "Lap records of " + net->records.track;
+    text_at(g.x(1), g.y(y), g.unit, label_text, heading.c_str());
+    const float columns[] = {1, 3, 9, 22, 32};
+    const char *headings[] = {"", "Time", "Rider", "Bike", "Date"};
+    y += 1.5f;
+    for (int i = 1; i < 5; ++i)
+        text_at(g.x(columns[i]), g.y(y), g.unit, label_text, headings[i]);
+    if (net->records.laps.empty())
+        text_at(g.x(columns[1]), g.y(y + 1.25f), g.unit, value_text, "No laps timed yet");
+    for (size_t i = 0; i < net->records.laps.size(); ++i) {
+        const LapRecord &lap = net->records.laps[i];
+        y += 1.25f;
+        if (i % 2)
+            fill(g.x(0.5f), g.y(y), g.x(40), g.y(y + 1), {1, 1, 1, 0.15f});
+        int ms = (int)((long long)lap.ticks * 1000 / TICKS_PER_SECOND);
+        char place[24], time[24];
+        snprintf(place, sizeof place, "%zu", i + 1);
+        snprintf(time, sizeof time, "%d:%02d.%03d", ms / 60000, ms / 1000 % 60, ms % 1000);
+        const char *cells[] = {place, time, lap.name.c_str(), lap.bike.c_str(), lap.date.c_str()};
+        for (int k = 0; k < 5; ++k)
+            text_at(g.x(columns[k]), g.y(y), g.unit, value_text, cells[k]);
+    }
+    char status[96] = "";
+    if (net->ghost_active && net->ghost_total > 0)
+        snprintf(status, sizeof status, "Downloading the record lap: %d %%",
+                 (int)(100.0 * (double)net->ghost_bytes.size() / net->ghost_total));
+    else if (net->ghost_active)
+        snprintf(status, sizeof status, "Asking for the record lap...");
+    else if (!net->ghost_saved.empty())
+        snprintf(status, sizeof status, "Record lap saved: Time Trial, Ghost \"Server Record\"");
+    text_at(g.x(17), g.y(4.875f), g.unit, value_text, status);
 }
 
 // Beside each server's name on the Multiplayer page: its track, riders,
@@ -393,6 +439,8 @@ void menu_draw(Menus *m, MenuContext *ctx, int width, int height)
             series_extras(*m, *ctx);
         } else if (m->page == PAGE_MULTIPLAYER) {
             multiplayer_extras(*m, *ctx);
+        } else if (m->page == PAGE_RECORDS) {
+            records_extras(*m, *ctx);
         } else if (m->page == PAGE_CONTROLS) {
             MenuGrid g = menu_grid(width, height, 42);
             text_at(g.x(1), g.y(4.5f), g.unit, label_text, "Keyboard and Mouse");

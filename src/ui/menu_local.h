@@ -31,6 +31,7 @@ enum MenuAction {
     ACT_SERIES_RESET,
     ACT_PAD_DEFAULTS,
     ACT_QUICK_RESTART,
+    ACT_FETCH_RECORD_LAP,
 };
 
 // A page's grid: `lines` units tall in the largest centred 4:3 rectangle.

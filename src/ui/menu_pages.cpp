@@ -164,6 +164,7 @@ void time_trial_page(std::vector<MenuRow> *rows, Menus *m, Config *cfg)
     c.chooser(&m->track);
     c.item(&cfg->ghost_fade_distance);
     c.item(&cfg->time_trial_abort);
+    c.item(&cfg->trial_ghost);
 }
 
 void bike_setup_page(std::vector<MenuRow> *rows, Config *c)
@@ -322,6 +323,7 @@ void multiplayer_page(std::vector<MenuRow> *rows, MenuContext *ctx)
     c.gap();
     c.button(ctx->net && net_connected(*ctx->net) ? "Disconnect" : "Connect", ACT_CONNECT);
     c.button("Request Restart", ACT_RESTART);
+    c.button("Lap Records", PAGE_RECORDS);
     c.gap();
     c.width = 40;
     c.fraction = 0.1875f;
@@ -339,6 +341,16 @@ void multiplayer_page(std::vector<MenuRow> *rows, MenuContext *ctx)
         r.entry = i;
         r.text = found[(size_t)i].info.name.substr(0, 22);
     }
+}
+
+// The server's lap records of the race's track (drawn with the page) and
+// the download of the record lap.
+void records_page(std::vector<MenuRow> *rows)
+{
+    Column c{rows, 1, first_row, 15};
+    c.button("Back to Multiplayer", PAGE_MULTIPLAYER);
+    c.gap();
+    c.button("Download Record Lap", ACT_FETCH_RECORD_LAP);
 }
 
 } // namespace
@@ -398,6 +410,9 @@ void menu_build_rows(Menus *m, MenuContext *ctx)
         break;
     case PAGE_MULTIPLAYER:
         multiplayer_page(&rows, ctx);
+        break;
+    case PAGE_RECORDS:
+        records_page(&rows);
         break;
     default:
         break;

@@ -13,6 +13,9 @@
 #            race goes on to its results.
 # MODE ipv6: a headless client races a lap against the server over the
 #            IPv6 loopback ("[::1]:port") to the final results.
+# MODE records: the pilot sets a lap record on the server; a second client
+#            is sent the table and downloads the record lap, which then
+#            rides as the ghost of a time trial.
 # MODE password: a wrong password is refused with the client's message; the
 #            right one joins.
 set -u
@@ -142,6 +145,22 @@ ipv6)
     grep -q '^place 1 slot [0-9]* laps 1 finished' client1.log || fail "the IPv6 client did not finish its lap"
     grep -q "hello from \\[::1\\]" server.log || fail "the server did not see an IPv6 client"
     ;;
+records)
+    start_server --tracks quarry --laps 2 --gate-delay 8 --results-time 60
+    "$sim" --connect "127.0.0.1:$port" --name Pilot --number 11 --seconds 300 > client1.log 2>&1 ||
+        fail "the pilot did not ride to the final results"
+    grep -q "(Pilot): lap record 1 on quarry" server.log || fail "the server kept no lap record"
+    [ -s home/Rutvale/server-records/quarry.rvdemo ] || fail "the server kept no record lap"
+    "$sim" --connect "127.0.0.1:$port" --name Second --number 22 --fetch-record --seconds 60 > client2.log 2>&1 ||
+        fail "the record lap was not downloaded"
+    grep -q "^lap record 1 on quarry: .*Pilot" client2.log || fail "the second client was not sent the table"
+    cmp home/Rutvale/quarry/serverlap.rvdemo home/Rutvale/server-records/quarry.rvdemo ||
+        fail "the lap downloaded is not the server's"
+    "$sim" --track quarry --trial-ghost @quarry/serverlap.rvdemo --seconds 150 > client3.log 2>&1 ||
+        fail "the time trial did not run"
+    ticks=$(sed -n 's/.*the ghost rode \([0-9]*\) ticks.*/\1/p' client3.log)
+    [ "${ticks:-0}" -gt 5000 ] || fail "the server's record lap did not ride as the time trial's ghost"
+    ;;
 password)
     start_server --tracks quarry --password 'open sesame' --gate-delay 30
     "$sim" --connect "127.0.0.1:$port" --password not-the-one --seconds 10 > client1.log 2>&1
@@ -152,6 +171,18 @@ password)
     grep -q "open sesame\|not-the-one" server.log && fail "the password appeared in the server's log"
     "$sim" --connect "127.0.0.1:$port" --password 'open sesame' --seconds 4 > client2.log 2>&1
     grep -q "joins race" server.log || fail "the right password was refused"
+    # The admin's commands on the server's standard input, acted on and
+    # logged; the admin password nowhere in the log.
+    printf 'laps 5\nbogus\n' | "$server" --port $((port + 1)) --tracks quarry --admin-password 'xyzzy' \
+        > console.log 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        grep -q "Unknown command 'bogus'" console.log && break
+        sleep 0.1
+    done
+    grep -q "admin console: laps 5" console.log || fail "the console's command was not taken"
+    grep -q "Unknown command 'bogus'" console.log || fail "the console did not answer a wrong command"
+    grep -q "xyzzy" console.log && fail "the admin password appeared in the server's log"
     ;;
 *)
     fail "unknown mode $mode"

@@ -299,4 +299,179 @@ TEST_F(NetRaceTest, WrongPasswordIsRefused)
     EXPECT_EQ(newest_message(), std::string("Disconnected"));
 }
 
+// The admin: a wrong password refused (and in no log), the right one
+// gives the commands; each acts on the running race. A second player,
+// spoken for by hand from its own socket, is kicked, then banned by host.
+TEST_F(NetRaceTest, AdminCommandsActOnTheRunningRace)
+{
+    char ban_file[] = "/tmp/rutvale-bans-XXXXXX";
+    int fd = mkstemp(ban_file);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    server.config.admin_password = "hunter2";
+    server.config.ban_file = ban_file;
+    server.config.tracks = {"quarry"};
+    ASSERT_TRUE(run_until([&] { return client.state == NET_RACING; }, 20));
+    auto say = [&](const std::string &line, const std::string &answer) {
+        message_log_clear();
+        net_chat(&client, line, now);
+        bool heard = run_until([&] { return newest_message().find(answer) != std::string::npos; }, 3);
+        EXPECT_TRUE(heard) << line << ": " << newest_message();
+    };
+
+    server_log_quiet = false;
+    testing::internal::CaptureStdout();
+    say("/laps 9", "Server commands are for the admin");
+    say("/admin hunter3", "Wrong admin password");
+    std::string log = testing::internal::GetCapturedStdout();
+    server_log_quiet = true;
+    EXPECT_NE(log.find("slot 0 (Tester): wrong admin password"), std::string::npos) << log;
+    EXPECT_EQ(log.find("hunter"), std::string::npos) << log;
+    EXPECT_EQ(server.config.laps, 3);
+
+    say("/admin hunter2", "You are the admin");
+    say("/laps 7", "7 laps");
+    EXPECT_EQ(server.config.laps, 7);
+    say("/minutes 4", "4 minutes");
+    EXPECT_EQ(server.config.minutes, 4);
+    say("/minutes 0", "minutes needs a number");
+    uint32_t race = server.race_id;
+    say("/restart", "Race restarted: quarry");
+    EXPECT_EQ(server.race_id, race + 1);
+    EXPECT_TRUE(run_until([&] { return client.race_id == race + 1 && client.state == NET_RACING; }, 20));
+    say("/next", "Next track: quarry"); // a rotation of one track
+    EXPECT_EQ(server.race_id, race + 2);
+
+    // A second player from another port of this host.
+    int other = net_socket();
+    ASSERT_GE(other, 0);
+    NetAddress to;
+    ASSERT_TRUE(net_resolve(&to, ("127.0.0.1:" + std::to_string(server.config.port)).c_str(), 0));
+    auto hello = [&] {
+        const uint8_t bytes[13] = {NET_HELLO};
+        net_send(other, bytes, sizeof bytes, to);
+        run_until([] { return false; }, 0.1);
+    };
+    // Whether the second player's socket was told a text and sent off.
+    auto sent_off = [&](const std::string &text) {
+        bool told = false, bye = false;
+        uint8_t buffer[NET_MAX_DATAGRAM];
+        NetAddress from;
+        for (int n; (n = net_recv(other, buffer, sizeof buffer, &from)) > 0;) {
+            told |= buffer[0] == NET_TEXT && wire_text(buffer, n, 1, 200).find(text) != std::string::npos;
+            bye |= buffer[0] == NET_DISCONNECTED;
+        }
+        return told && bye;
+    };
+    hello();
+    ASSERT_TRUE(server.clients[1].used);
+    say("/kick 1", "Kicked #");
+    EXPECT_FALSE(server.clients[1].used);
+    EXPECT_TRUE(sent_off("Kicked by the server's admin"));
+    hello();
+    ASSERT_TRUE(server.clients[1].used);                                                // a kick is not a ban
+    EXPECT_EQ(server_admin_command(&server, "ban 1", -1, now), "Banned # (127.0.0.1)"); // the console
+    EXPECT_FALSE(server.clients[1].used);
+    EXPECT_TRUE(sent_off("Banned from this server"));
+    hello();
+    EXPECT_FALSE(server.clients[1].used);
+    EXPECT_TRUE(sent_off("Banned from this server"));
+    EXPECT_TRUE(server.clients[0].used); // already in: a ban acts on arrivals
+    net_close(other);
+
+    // The ban file holds the host, and a server started on it reads it.
+    Server again;
+    ServerConfig config = server.config;
+    config.port = 0;
+    std::string error;
+    ASSERT_TRUE(server_open(&again, config, &error)) << error;
+    ASSERT_EQ(again.bans.size(), 1u);
+    char host[NET_ADDRESS_TEXT];
+    net_host_text(again.bans[0], host, sizeof host);
+    EXPECT_STREQ(host, "127.0.0.1");
+    unlink(ban_file);
+    say("/bogus", "Unknown command 'bogus'");
+}
+
+TEST(BanList, ReadsAddressesAndSkipsTheRest)
+{
+    std::vector<NetAddress> bans =
+        ban_list_parse("# banned\n10.0.0.7\n  2001:db8::2  # a comment\nnot-an-address\n300.1.1.1\n\n::ffff:1.2.3.4");
+    ASSERT_EQ(bans.size(), 3u);
+    EXPECT_EQ(bans[0].family, NET_IPV4);
+    EXPECT_EQ(bans[1].family, NET_IPV6);
+    EXPECT_EQ(bans[0].address[3], 7);
+    EXPECT_EQ(bans[2].family, NET_IPV4); // the IPv4 host, as its datagrams arrive
+    EXPECT_EQ(bans[2].address[0], 1);
+}
+
+// The server's record lap reaches a client in pieces and is saved whole;
+// a download cut off halfway leaves no file and no bytes behind.
+TEST_F(NetRaceTest, RecordLapIsDownloadedWholeOrNotAtAll)
+{
+    RiderOutfit outfit;
+    outfit.bike = "crf250(2009)";
+    outfit.number = "11";
+    std::vector<uint8_t> snapshots(3000 * SNAPSHOT_BYTES);
+    for (size_t i = 0; i < snapshots.size(); ++i)
+        snapshots[i] = (uint8_t)(i * 7);
+    std::string demo = lap_ghost_demo("quarry", outfit, snapshots);
+    ASSERT_GT(demo.size(), (size_t)GHOST_PIECE_BYTES * GHOST_PIECES_A_QUESTION * 4);
+    server.records[0].laps.push_back({8000, "Alpha", "crf250(2009)", "2026-12-12"});
+    server.record_demos[0] = demo;
+    ASSERT_TRUE(run_until([&] { return client.state == NET_RACING && client.records_known; }, 20));
+    ASSERT_EQ(client.records.laps.size(), 1u);
+    EXPECT_EQ(client.records.laps[0].name, "Alpha");
+    std::string saved = home.path + "/Rutvale/quarry/serverlap.rvdemo";
+
+    net_fetch_record_lap(&client, now);
+    ASSERT_TRUE(run_until([&] { return client.ghost_bytes.size() > (size_t)GHOST_PIECE_BYTES * 20; }, 10));
+    ASSERT_LT(client.ghost_bytes.size(), demo.size());
+    net_leave(&client, &sim);
+    EXPECT_FALSE(path_exists(saved));
+    EXPECT_TRUE(client.ghost_bytes.empty());
+
+    client.server = "127.0.0.1:" + std::to_string(server.config.port);
+    ASSERT_TRUE(run_until([&] { return client.state == NET_RACING && client.records_known; }, 20));
+    net_fetch_record_lap(&client, now);
+    ASSERT_TRUE(run_until([&] { return !client.ghost_saved.empty(); }, 20));
+    EXPECT_EQ(read_file(saved), demo);
+}
+
+TEST(LapRecords, KeepTheTenBestAndReadBackFromFileAndWire)
+{
+    LapRecords r;
+    r.track = "quarry";
+    for (int t : {900, 700, 1100, 800, 1000, 1200, 600, 1300, 1400, 1500})
+        EXPECT_GE(lap_records_insert(&r, {t, "R" + std::to_string(t), "crf250(2009)", "2026-12-12"}), 0);
+    EXPECT_EQ(lap_records_insert(&r, {1600, "Slow", "b", "d"}), -1); // an eleventh, slower than all
+    EXPECT_EQ(lap_records_insert(&r, {500, "Fast|est\n", "b", "d"}), 0);
+    ASSERT_EQ(r.laps.size(), (size_t)LAP_RECORDS_KEPT);
+    EXPECT_EQ(r.laps.back().ticks, 1400);
+    EXPECT_EQ(r.laps[0].name, "Fast est "); // no separators kept
+
+    LapRecords file;
+    ASSERT_TRUE(lap_records_parse(lap_records_text(r) + "junk line\n-5|x|y|z\n", &file));
+    EXPECT_EQ(file.laps, r.laps);
+    EXPECT_FALSE(lap_records_parse("not a table\n", &file));
+
+    WireWriter w;
+    lap_records_write(r, &w);
+    LapRecords wire;
+    ASSERT_TRUE(lap_records_read(w.bytes, w.length, 0, &wire));
+    EXPECT_EQ(wire.track, "quarry");
+    EXPECT_EQ(wire.laps, r.laps);
+    for (int cut = 0; cut < w.length; cut += 7)
+        EXPECT_FALSE(lap_records_read(w.bytes, cut, 0, &wire)) << cut;
+
+    RiderOutfit outfit;
+    outfit.bike = "crf250(2009)";
+    std::string demo = lap_ghost_demo("quarry", outfit, std::vector<uint8_t>(10 * SNAPSHOT_BYTES, 1));
+    std::vector<uint8_t> bytes(demo.begin(), demo.end());
+    EXPECT_TRUE(ghost_demo_valid(bytes, "quarry"));
+    EXPECT_FALSE(ghost_demo_valid(bytes, "rabbithill"));
+    bytes.pop_back(); // a tick cut short
+    EXPECT_FALSE(ghost_demo_valid(bytes, "quarry"));
+}
+
 } // namespace

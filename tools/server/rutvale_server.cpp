@@ -6,15 +6,20 @@
 //                  [--minutes N] [--password TEXT] [--max-players N]
 //                  [--gate-delay S] [--results-time S] [--timeout S]
 //                  [--no-arcade] [--name TEXT] [--list HOST[:PORT]]
+//                  [--admin-password TEXT] [--ban-file FILE]
 //                  [--help] [--version]
 //   rutvale-server --list-service [--port N]
 //
 // The config file holds "key value" lines with the same keys as the
 // options (port, tracks, laps, minutes, password, max-players, gate-delay,
-// results-time, timeout, no-arcade, name, list); '#' starts a comment. Options given on
+// results-time, timeout, no-arcade, name, list, admin-password, ban-file);
+// '#' starts a comment. Options given on
 // the command line win over the file. A password is better kept in the
 // file than on the command line, where other users of the machine see it.
 // What the server accepts and sends is documented in src/net/server.cpp.
+//
+// The admin's commands (kick N, ban N, next, restart, laps L, minutes M,
+// bans, help) are also read from standard input, one a line.
 //
 // With --list-service it runs the list service of race servers instead
 // (UDP port 19799 unless --port says otherwise; see src/net/list_service.h).
@@ -36,6 +41,7 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #ifndef RUTVALE_VERSION
@@ -83,6 +89,36 @@ int run_list_service(int port)
                (unsigned long long)service.list_pages);
     list_service_close(&service);
     return 0;
+}
+
+// Standard input: the admin's commands, one a line (a line longer than
+// 1000 bytes is thrown away). Closed for good at its end.
+struct Console {
+    bool open = true;
+    std::string line;
+};
+
+void read_console(Console *c, Server *server, double now)
+{
+    char buffer[512];
+    ssize_t n = read(0, buffer, sizeof buffer);
+    if (n <= 0) {
+        if (n == 0 || (errno != EINTR && errno != EAGAIN))
+            c->open = false;
+        return;
+    }
+    for (ssize_t i = 0; i < n; ++i) {
+        if (buffer[i] != '\n') {
+            if (c->line.size() < 1000)
+                c->line += buffer[i];
+            continue;
+        }
+        if (!c->line.empty() && c->line.back() == '\r')
+            c->line.pop_back();
+        if (!c->line.empty())
+            server_log("%s", server_admin_command(server, c->line, -1, now).c_str());
+        c->line.clear();
+    }
 }
 
 const char usage_text[] = "usage: rutvale-server [OPTION]...\n"
@@ -146,6 +182,14 @@ bool set(ServerConfig *c, const std::string &key, const std::string &value, std:
             return false;
         }
         c->name = value;
+    } else if (key == "admin-password") {
+        c->admin_password = value;
+    } else if (key == "ban-file") {
+        if (value.empty()) {
+            *error = "ban-file needs a file name";
+            return false;
+        }
+        c->ban_file = value;
     } else if (key == "list") {
         c->list_service = value;
     } else if (key == "no-arcade") {
@@ -207,6 +251,8 @@ std::vector<CommandOption> option_table(ServerConfig *config, std::string *confi
         {"--timeout", "S", "seconds of silence before a player is dropped (default 5)"},
         {"--name", "TEXT", "the server's name in the lists of servers"},
         {"--list", "HOST[:PORT]", "register with this list service (port 19799 unless given)"},
+        {"--admin-password", "TEXT", "a rider who says \"/admin TEXT\" in the chat runs the server"},
+        {"--ban-file", "FILE", "the banned hosts (default server-bans.txt in the data folder)"},
     };
     // What a refused value was refused for (a setting's own message).
     static std::string refused;
@@ -291,6 +337,7 @@ int main(int argc, char **argv)
 
     // Steps of 1/128 s on the monotonic clock; between them the socket is
     // waited on, so datagrams are handled as they come.
+    Console console;
     const double step = TICK_SECONDS;
     double next = clock_seconds(), started = next;
     while (!stop_requested) {
@@ -303,10 +350,14 @@ int main(int argc, char **argv)
                 next = now + step;
             continue;
         }
-        pollfd p = {server.socket, POLLIN, 0};
+        pollfd p[2] = {{server.socket, POLLIN, 0}, {console.open ? 0 : -1, POLLIN, 0}};
         int wait_ms = std::max(0, (int)((next - now) * 1000));
-        if (poll(&p, 1, wait_ms) > 0)
-            server_receive(&server, clock_seconds());
+        if (poll(p, 2, wait_ms) > 0) {
+            if (p[0].revents)
+                server_receive(&server, clock_seconds());
+            if (p[1].revents)
+                read_console(&console, &server, clock_seconds());
+        }
     }
     double up = clock_seconds() - started;
     server_log("stopping: %d clients told; %llu bytes sent, %llu received, %llu datagrams dropped in %.0f s",

@@ -68,7 +68,7 @@ struct SimOptions {
     double riders = 40, seconds = 60, laps = 5, seed = 1, skill = 0, threads = 1;
     bool pilot = false, learning = true, debug = false, practice = false;
     bool riders_given = false, seconds_given = false, help = false, version = false;
-    std::string record, play;
+    std::string record, play, trial_ghost;
     std::vector<std::pair<float, float>> probes; // ground heights to print
     ConnectOptions connect;
     ServersOptions servers;
@@ -128,6 +128,8 @@ std::vector<CommandOption> option_table(SimOptions *o)
         flag("--debug", "log more (learning's judgements to ZEPH_LOGFILE)", &o->debug),
         name("--record", "FILE", "record the race to a demo", &o->record, "--record needs a demo file"),
         name("--play", "FILE", "play a demo", &o->play, "--play needs a demo file"),
+        name("--trial-ghost", "FILE", "the pilot rides a time trial against this lap (a demo) as its ghost",
+             &o->trial_ghost, "--trial-ghost needs a demo file"),
         number("--threads", "N", "threads for the riders' contacts and the roost", 1, 64, &o->threads,
                "--threads needs a whole number from 1 to 64", true),
         CommandOption{"--probe", "X,Z", "print the ground height there, the gates and statues",
@@ -143,6 +145,7 @@ std::vector<CommandOption> option_table(SimOptions *o)
              "--series needs a series name"),
         text("--connect", "HOST[:PORT]", "ride in a race server's races with the test pilot", &c->server),
         text("--password", "TEXT", "the server's password", &c->password),
+        flag("--fetch-record", "with --connect: download the server's record lap, then stop", &c->fetch_record),
         flag("--servers", "list the race servers found on the LAN (and the list service)", &o->servers.wanted),
         text("--list-service", "HOST[:PORT]", "with --servers: ask this list service too", &o->servers.list_service),
         CommandOption{"--lan-ports", "FIRST[-LAST]", "with --servers: the LAN's ports asked (default 19800-19815)",
@@ -357,6 +360,18 @@ bool start_race(Sim *sim, const SimOptions &o, int *pilot_slot)
     sim->settings.practice = o.practice;
     sim->demo.record_name = o.record;
     sim->demo.chosen = o.play;
+    if (!o.trial_ghost.empty()) {
+        // A time trial: the pilot alone, the lap as the ghost from the
+        // first lap line on.
+        sim->demo.trial_ghost = o.trial_ghost;
+        if (!race_start(sim, nullptr, false, false, 0, 1000, (int)o.skill, (unsigned)o.seed)) {
+            fprintf(stderr, "rutvale-sim: can't load the track '%s'\n", o.folder.c_str());
+            return false;
+        }
+        *pilot_slot = 0;
+        pilot_take(sim, 0);
+        return true;
+    }
     int lineup[SLOTS] = {};
     // Playing a demo, its riders race unless robots are asked for.
     int robots = !o.play.empty() && !o.riders_given ? 0 : (int)o.riders;
@@ -405,9 +420,11 @@ int run_race(const SimOptions &o)
     int ticks = (int)(o.seconds * TICKS_PER_SECOND), ran = 0;
     auto start = std::chrono::steady_clock::now();
     RaceWatch watch;
-    for (; ran < ticks && !sim.race.results_final && !(sim.demo.in && sim.demo.at_end); ++ran) {
+    int ghost_ticks = 0;
+    for (; ran < ticks && !sim.race.results_final && !(sim.demo.in && sim.demo.at_end && !sim.race.time_trial); ++ran) {
         sim_tick(&sim);
         watch_tick(&watch, sim);
+        ghost_ticks += sim.race.time_trial && sim.race.slots[1].rider && sim.race.slots[1].kind == KIND_REPLAYED;
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     print_results(sim);
@@ -423,6 +440,9 @@ int run_race(const SimOptions &o)
     if (sim_save_lines(&sim))
         printf("lines saved: %s\n",
                join_path(game_dir(0), sim.lines_folder + "/" + lines_file_name(sim.lines_skill)).c_str());
+    if (sim.race.time_trial)
+        printf("time trial: best lap %s, the ghost rode %d ticks\n",
+               time_text((double)sim.race.best_lap_time / TICKS_PER_SECOND).c_str(), ghost_ticks);
     if (!o.play.empty())
         printf("demo: %d ticks played, %s\n", sim.demo.ticks_played,
                sim.demo.at_end ? "the end reached" : "stopped before the end");

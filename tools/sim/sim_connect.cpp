@@ -72,6 +72,8 @@ int run_connected(const ConnectOptions &o)
     float last_remote[40][3] = {};
     double start = clock_seconds(), simulated = start, target = start;
     int status = 1;
+    LapRecords shown_records;
+    bool fetch_asked = false;
     while (clock_seconds() - start < o.seconds) {
         double now = clock_seconds();
         if (now < target) {
@@ -104,6 +106,21 @@ int run_connected(const ConnectOptions &o)
         print_messages(&seen, o.quiet);
         if (!net_connected(client))
             break;
+        if (client.records_known && client.records.laps != shown_records.laps) {
+            shown_records = client.records;
+            for (size_t i = 0; i < shown_records.laps.size(); ++i)
+                printf("lap record %zu on %s: %s\n", i + 1, shown_records.track.c_str(),
+                       lap_record_line(shown_records.laps[i]).c_str());
+            if (o.fetch_record && !fetch_asked && !shown_records.laps.empty()) {
+                fetch_asked = true;
+                net_fetch_record_lap(&client, message_log.clock);
+            }
+        }
+        if (o.fetch_record && !client.ghost_saved.empty()) {
+            printf("record lap saved: %s\n", client.ghost_saved.c_str());
+            status = 0;
+            break;
+        }
         // Remote riders seen moving (a check for the tests).
         for (int k = 0; k < 40; ++k)
             if (is_remote(sim, k)) {
@@ -119,7 +136,7 @@ int run_connected(const ConnectOptions &o)
                 if (remote_moves[k])
                     printf("remote slot %d seen moving in %d frames\n", k, remote_moves[k]);
             print_results(sim, client);
-            if (++races >= o.races) {
+            if (++races >= o.races && !o.fetch_record) {
                 status = 0;
                 break;
             }

@@ -14,11 +14,14 @@ struct ConnectOptions {
     double seconds = 600;                                         // gives up after this long
     int races = 1;                                                // races to ride before leaving
     bool quiet = false;                                           // no message lines on standard output
+    bool fetch_record = false; // download the server's record lap and stop once it is saved
 };
 
 // Runs the client until the races are ridden (their results printed),
 // the time is up or the server ends the connection. The exit status: 0
-// when every race was ridden to its final results.
+// when every race was ridden to its final results (with fetch_record: when
+// the record lap was saved). The server's lap records are printed as they
+// come ("lap record N: ...").
 int run_connected(const ConnectOptions &options);
 
 // rutvale-sim --servers: the race servers on the LAN (and on a list

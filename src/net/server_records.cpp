@@ -1,0 +1,224 @@
+// The race server's lap records: laps timed from lap line to lap line on
+// the server's clock of the riders' crossings, the ten best of each track
+// kept with the best lap's demo, and the demo sent in pieces.
+#include "net/server_local.h"
+
+#include "files/game_file.h"
+#include "platform/tick_math.h"
+#include "race/snapshot.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace
+{
+
+// A lap longer than five minutes is timed but not kept as a demo.
+const size_t max_lap_snapshots = 5 * 60 * TICKS_PER_SECOND;
+// No motocross lap is shorter than ten seconds.
+const int min_lap_ticks = 10 * TICKS_PER_SECOND;
+
+std::string records_file(const Server &s, const std::string &track)
+{
+    return s.config.records_folder + "/" + track + ".records";
+}
+
+std::string demo_file(const Server &s, const std::string &track)
+{
+    return s.config.records_folder + "/" + track + ".rvdemo";
+}
+
+// A file's bytes, at most `limit` of them; false when it cannot be read
+// or is longer.
+bool read_file(const std::string &name, size_t limit, std::string *out)
+{
+    GameFile *f = gf_open(name.c_str(), "rb");
+    if (!f)
+        return false;
+    out->clear();
+    char buffer[8192];
+    size_t n;
+    while ((n = gf_read(f, buffer, sizeof buffer)) > 0 && out->size() <= limit)
+        out->append(buffer, n);
+    gf_close(f);
+    return out->size() <= limit;
+}
+
+// Writes a file whole: a new file renamed over the old one.
+bool write_whole(const std::string &name, const std::string &bytes)
+{
+    GameFile *f = gf_open_new(name.c_str());
+    if (!f)
+        return false;
+    bool ok = gf_write(f, bytes.data(), bytes.size()) == bytes.size();
+    return gf_replace(f, name.c_str()) && ok;
+}
+
+std::string today()
+{
+    time_t t = time(nullptr);
+    struct tm local;
+    localtime_r(&t, &local);
+    char text[16];
+    strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+void restart_lap(ServerClient *c, int tick)
+{
+    c->lap_start_tick = tick;
+    c->lap_unrecorded = false;
+    // The snapshot of the lap line's tick (or the newest before it) opens
+    // the next lap's recording.
+    if (c->lap_first_tick >= 0 && !c->lap_snapshots.empty()) {
+        int last = c->lap_first_tick + (int)(c->lap_snapshots.size() / SNAPSHOT_BYTES) - 1;
+        int keep = std::min(tick, last);
+        if (keep >= c->lap_first_tick) {
+            size_t from = (size_t)(keep - c->lap_first_tick) * SNAPSHOT_BYTES;
+            c->lap_snapshots.erase(c->lap_snapshots.begin(), c->lap_snapshots.begin() + (long)from);
+            c->lap_snapshots.resize(SNAPSHOT_BYTES);
+            c->lap_first_tick = tick;
+            return;
+        }
+    }
+    c->lap_snapshots.clear();
+    c->lap_first_tick = -1;
+}
+
+} // namespace
+
+void server_records_open(Server *s)
+{
+    s->records.assign(s->tracks.size(), LapRecords());
+    s->record_demos.assign(s->tracks.size(), std::string());
+    for (size_t i = 0; i < s->tracks.size(); ++i) {
+        const std::string &track = s->tracks[i].folder;
+        s->records[i].track = track;
+        std::string text;
+        if (read_file(records_file(*s, track), 1 << 16, &text) && !lap_records_parse(text, &s->records[i]))
+            server_log("%s is not a table of lap records: not read", records_file(*s, track).c_str());
+        s->records[i].track = track;
+        std::string demo;
+        if (!read_file(demo_file(*s, track), GHOST_MAX_BYTES, &demo))
+            continue;
+        if (ghost_demo_valid(std::vector<uint8_t>(demo.begin(), demo.end()), track))
+            s->record_demos[i] = demo;
+        else
+            server_log("%s is not a record lap of %s: not sent", demo_file(*s, track).c_str(), track.c_str());
+    }
+}
+
+void server_record_snapshot(Server *s, int slot, int tick, const uint8_t *snapshot)
+{
+    ServerClient &c = s->clients[slot];
+    if (c.lap_start_tick < 0 || c.lap_unrecorded || tick < c.lap_start_tick)
+        return;
+    if (c.lap_first_tick < 0) {
+        c.lap_first_tick = tick;
+        c.lap_snapshots.assign(snapshot, snapshot + SNAPSHOT_BYTES);
+        return;
+    }
+    int last = c.lap_first_tick + (int)(c.lap_snapshots.size() / SNAPSHOT_BYTES) - 1;
+    if (tick <= last)
+        return;
+    if ((size_t)(tick - c.lap_first_tick) >= max_lap_snapshots) {
+        c.lap_unrecorded = true;
+        c.lap_snapshots.clear();
+        c.lap_snapshots.shrink_to_fit();
+        c.lap_first_tick = -1;
+        return;
+    }
+    // Ticks whose snapshots were lost hold the one before.
+    std::vector<uint8_t> previous(c.lap_snapshots.end() - SNAPSHOT_BYTES, c.lap_snapshots.end());
+    for (int t = last + 1; t < tick; ++t)
+        c.lap_snapshots.insert(c.lap_snapshots.end(), previous.begin(), previous.end());
+    c.lap_snapshots.insert(c.lap_snapshots.end(), snapshot, snapshot + SNAPSHOT_BYTES);
+}
+
+void server_lap_line(Server *s, int slot, int tick, double now)
+{
+    ServerClient &c = s->clients[slot];
+    int start = c.lap_start_tick;
+    if (tick > s->tick + 2 * TICKS_PER_SECOND)
+        return; // a crossing from the future is no lap
+    if (start < 0 || tick <= start || tick - start < min_lap_ticks) {
+        restart_lap(&c, tick);
+        return;
+    }
+    LapRecord lap;
+    lap.ticks = tick - start;
+    lap.name = c.description.name.empty() ? "#" + c.description.number : c.description.name;
+    lap.bike = c.description.bike;
+    lap.date = today();
+    LapRecords &table = s->records[(size_t)s->track_index];
+    int place = lap_records_insert(&table, lap);
+    if (place >= 0) {
+        const std::string &track = table.track;
+        server_log("slot %d (%s): lap record %d on %s: %s", slot, lap.name.c_str(), place + 1, track.c_str(),
+                   lap_record_line(lap).c_str());
+        if (!write_whole(records_file(*s, track), lap_records_text(table)))
+            server_log("can't write %s", records_file(*s, track).c_str());
+        // The record lap's demo, when its snapshots cover it: from the lap
+        // line's tick to the next.
+        int last = c.lap_first_tick + (int)(c.lap_snapshots.size() / SNAPSHOT_BYTES) - 1;
+        bool whole = !c.lap_unrecorded && c.lap_first_tick >= 0 && c.lap_first_tick <= start + TICKS_PER_SECOND &&
+                     last >= tick - TICKS_PER_SECOND;
+        if (place == 0 && whole) {
+            size_t ticks = (size_t)(std::min(tick, last) - c.lap_first_tick + 1);
+            std::vector<uint8_t> snapshots(c.lap_snapshots.begin(),
+                                           c.lap_snapshots.begin() + (long)(ticks * SNAPSHOT_BYTES));
+            std::string demo = lap_ghost_demo(track, c.description, snapshots);
+            s->record_demos[(size_t)s->track_index] = demo;
+            if (!write_whole(demo_file(*s, track), demo))
+                server_log("can't write %s", demo_file(*s, track).c_str());
+        } else if (place == 0) {
+            // The record stands without a lap to race: the old demo is
+            // not this lap.
+            s->record_demos[(size_t)s->track_index].clear();
+            server_log("the record lap's snapshots did not all arrive: no demo of it");
+        }
+        if (place == 0)
+            send_text_all(s, "Lap record on " + track + ": " + lap_record_line(lap), now);
+        for (int k = 0; k < 40; ++k)
+            if (s->clients[k].used && s->clients[k].phase != PHASE_WELCOMED)
+                send_records(s, k, now);
+    }
+    restart_lap(&c, tick);
+}
+
+void send_records(Server *s, int slot, double now)
+{
+    WireWriter data;
+    lap_records_write(s->records[(size_t)s->track_index], &data);
+    queue_reliable(s, slot, RELIABLE_RECORDS, data, now);
+}
+
+void take_ghost_ask(Server *s, int slot, const uint8_t *b, int length, double now)
+{
+    // The track (a length byte and text), then the offset.
+    if (length < 1 || b[0] > NET_TRACK_NAME_MAX || 1 + b[0] + 4 > length)
+        return;
+    std::string track((const char *)b + 1, b[0]);
+    uint32_t offset = wire_u32(b, 1 + b[0]);
+    const std::string *demo = nullptr;
+    for (size_t i = 0; i < s->tracks.size(); ++i)
+        if (s->tracks[i].folder == track)
+            demo = &s->record_demos[i];
+    uint32_t total = demo ? (uint32_t)demo->size() : 0;
+    auto piece = [&](uint32_t at) {
+        WireWriter data;
+        data.u8((int)track.size());
+        data.text(track, NET_TRACK_NAME_MAX);
+        data.u32(total);
+        data.u32(at);
+        if (at < total)
+            data.raw(demo->data() + at, (int)std::min<uint32_t>(GHOST_PIECE_BYTES, total - at));
+        queue_reliable(s, slot, RELIABLE_GHOST_PIECE, data, now);
+    };
+    if (offset >= total) {
+        piece(total); // none, or nothing past its end: the size alone
+        return;
+    }
+    for (int n = 0; n < GHOST_PIECES_A_QUESTION && offset < total; ++n, offset += GHOST_PIECE_BYTES)
+        piece(offset);
+}
