@@ -271,7 +271,7 @@ void menu_act(Menus *m, MenuContext *ctx, const MenuRow &r)
         break;
     case ACT_FETCH_RECORD_LAP:
         if (ctx->net)
-            net_fetch_record_lap(ctx->net, clock_seconds());
+            net_fetch_record_lap(ctx->net, message_log.clock);
         break;
     case ACT_PAD_DEFAULTS:
         bindings_close(ctx->config);
