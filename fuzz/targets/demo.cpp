@@ -1,10 +1,11 @@
 // Demo files, played on the small track: the header and rider descriptions,
 // then up to two seconds of snapshots applied to the replayed riders and
-// stepped by the simulation.
+// stepped by the simulation; then the same demo's lap analysis.
 #include "fuzz_target.h"
 #include "fuzz_track.h"
 
 #include "race/race.h"
+#include "race/telemetry.h"
 #include "track/track.h"
 
 FUZZ_TARGET(demo)
@@ -21,4 +22,16 @@ FUZZ_TARGET(demo)
         for (int n = 0; n < 2 * TICKS_PER_SECOND && sim.demo.in && !sim.demo.at_end; ++n)
             sim_tick(&sim);
     sim_destroy(&sim);
+    // The lap analysis of the same demo: every lap's splits add up to it.
+    DemoTelemetry telemetry;
+    std::string error;
+    if (telemetry_from_demo("@demos/default.rvdemo", &telemetry, &error))
+        for (const RiderTelemetry &rider : telemetry.riders)
+            for (const LapTelemetry &lap : rider.laps) {
+                int sum = 0;
+                for (int split : lap.splits)
+                    sum += split;
+                if (sum != lap.ticks() || lap.samples.empty())
+                    __builtin_trap();
+            }
 }

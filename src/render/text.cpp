@@ -1,6 +1,7 @@
 // Fonts from separator-grid pictures and the text routines.
 #include "render/text.h"
 
+#include "files/font_cells.h"
 #include "files/image.h"
 #include "platform/log.h"
 #include "render/gl_caps.h"
@@ -16,42 +17,6 @@ namespace
 {
 
 const Font *current_font = &text_font;
-
-bool is_separator(const uint8_t *pixel, const uint8_t *separator)
-{
-    return memcmp(pixel, separator, 4) == 0;
-}
-
-// The [start, end) pixel ranges between separator pixels along a line.
-std::vector<std::pair<int, int>> cells_along(const Image &image, bool rows, const uint8_t *separator)
-{
-    std::vector<std::pair<int, int>> cells;
-    int count = rows ? image.height : image.width;
-    int start = -1;
-    for (int i = 0; i <= count; ++i) {
-        bool separates = i == count;
-        if (!separates) {
-            size_t offset = rows ? (size_t)i * image.width * 4 : (size_t)i * 4;
-            separates = is_separator(&image.pixels[offset], separator);
-        }
-        if (separates) {
-            if (start >= 0)
-                cells.push_back({start, i});
-            start = -1;
-        } else if (start < 0) {
-            start = i;
-        }
-    }
-    return cells;
-}
-
-void reset(Font *font)
-{
-    for (int c = 0; c < 256; ++c) {
-        font->rect[c][0] = font->rect[c][1] = font->rect[c][2] = font->rect[c][3] = 0;
-        font->width[c] = MISSING_GLYPH_WIDTH;
-    }
-}
 
 // How far a character moves the pen; a line break returns true.
 bool advance(const Font &font, unsigned char c, float *x, float *y)
@@ -80,37 +45,14 @@ bool advance(const Font &font, unsigned char c, float *x, float *y)
 
 void font_layout(Font *font, Image *image, const char *characters)
 {
-    reset(font);
-    if (image->channels != 4 || image->width < 1 || image->height < 1)
-        return;
-    uint8_t separator[4];
-    memcpy(separator, image->pixels.data(), 4);
-    auto columns = cells_along(*image, false, separator);
-    auto rows = cells_along(*image, true, separator);
-    const unsigned char *c = (const unsigned char *)characters;
-    for (const auto &row : rows)
-        for (const auto &column : columns) {
-            if (!*c)
-                break;
-            float *rect = font->rect[*c];
-            rect[0] = (float)column.first / image->width;
-            rect[1] = (float)row.first / image->height;
-            rect[2] = (float)column.second / image->width;
-            rect[3] = (float)row.second / image->height;
-            font->width[*c] = (float)(column.second - column.first) / (float)(row.second - row.first);
-            ++c;
-        }
-    size_t pixels = (size_t)image->width * image->height;
-    for (size_t i = 0; i < pixels; ++i)
-        if (is_separator(&image->pixels[i * 4], separator))
-            image->pixels[i * 4 + 3] = 0;
+    font_cells_layout(font, image, characters);
 }
 
 void font_load(Font *font, const char *image_name, const char *characters)
 {
     Image image;
     if (!read_image_rgba(image_name, &image)) {
-        reset(font);
+        font_cells_reset(font);
         zeph_log("Can't load font \"%s\": %s\n", image_name, image_error());
         return;
     }
@@ -123,11 +65,7 @@ void font_load(Font *font, const char *image_name, const char *characters)
 
 void fonts_load()
 {
-    char printable[95];
-    for (int c = '!'; c <= '~'; ++c)
-        printable[c - '!'] = (char)c;
-    printable[94] = 0;
-    font_load(&text_font, "@font.png", printable);
+    font_load(&text_font, "@font.png", font_printable_characters());
     font_load(&numbers_font, "@numbers.png", "0123456789");
     font_load(&condensed_numbers_font, "@numbers-condensed.png", "0123456789");
 }

@@ -3,16 +3,14 @@
 // pixel); text is drawn one unit high from the current origin.
 #pragma once
 
+#include "files/font_cells.h"
+
 struct Image;
 
-struct Font {
+// A font picture's cells (`rect` as texture coordinates) and its texture.
+struct Font : FontCells {
     unsigned texture = 0;
-    float rect[256][4]; // left, top, right, bottom texture coordinates
-    float width[256];   // advance in units of the glyph height
 };
-
-// Width of a character the font does not hold (the blank among them).
-constexpr float MISSING_GLYPH_WIDTH = 0.6666667f;
 
 extern Font text_font, numbers_font, condensed_numbers_font;
 

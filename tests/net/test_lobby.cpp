@@ -4,6 +4,7 @@
 #include "net/browser.h"
 #include "net/list_service.h"
 #include "net/server.h"
+#include "test_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -36,14 +37,20 @@ int free_ports(int base, int count)
 class LobbyTest : public ::testing::Test
 {
   protected:
+    TempDir home;
     std::vector<std::unique_ptr<Server>> servers;
-    void SetUp() override { server_log_quiet = true; }
+    void SetUp() override
+    {
+        use_game_folders(home.path, GAME_DIR); // the servers' tracks
+        server_log_quiet = true;
+    }
     void TearDown() override
     {
         for (auto &s : servers)
             if (s->socket >= 0)
                 server_close(s.get());
         server_log_quiet = false;
+        use_game_folders("", "");
     }
     Server *open_server(ServerConfig config)
     {

@@ -200,7 +200,7 @@ TEST(Menu, ServerHistoryBrowsing)
     f.config.server_name.text = "new.example";
     f.config.server_name_hist[0].text = "one.example";
     f.config.server_name_hist[1].text = "two.example";
-    f.open(PAGE_MULTIPLAYER, 3);
+    f.open(PAGE_MULTIPLAYER, 4); // below Back, Connect, Request Restart and Lap Records
     ASSERT_EQ(f.row().item, &f.config.server_name);
     f.key(f.menus.keys.page_up);
     EXPECT_EQ(f.config.server_name.text, "one.example");

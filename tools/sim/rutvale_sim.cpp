@@ -28,6 +28,11 @@
 // (--races of them, default 1), and it prints the message lines, which
 // remote riders it saw moving, each race's results and its traffic.
 //
+// With --analyse DEMO it plays the demo and compares a rider's lap with a
+// reference lap: a picture (--plot FILE, PNG) and the samples (--csv FILE);
+// a demo that cannot be played, or a slot or lap it does not have, is
+// exit status 2.
+//
 // With --servers it prints the race servers found on the LAN and, with
 // --list-service, on that list service: one a line, tab-separated.
 #include "files/paths.h"
@@ -39,6 +44,7 @@
 #include "race/race.h"
 #include "robots/pilot.h"
 #include "robots/robot.h"
+#include "sim_analyse.h"
 #include "sim_connect.h"
 #include "sim_series.h"
 #include "track/terrain.h"
@@ -60,7 +66,9 @@ namespace
 const char usage_text[] = "usage: rutvale-sim [OPTION]...\n"
                           "       rutvale-sim --series NAME [--pilot] [--seconds S]\n"
                           "       rutvale-sim --connect HOST[:PORT] [OPTION]...\n"
-                          "       rutvale-sim --servers [--list-service HOST[:PORT]]\n";
+                          "       rutvale-sim --servers [--list-service HOST[:PORT]]\n"
+                          "       rutvale-sim --analyse DEMO [--slot N] [--lap L] [--against SLOT:LAP] --plot FILE "
+                          "[--csv FILE]\n";
 
 // Everything the command line sets.
 struct SimOptions {
@@ -69,9 +77,11 @@ struct SimOptions {
     bool pilot = false, learning = true, debug = false, practice = false;
     bool riders_given = false, seconds_given = false, help = false, version = false;
     std::string record, play, trial_ghost;
+    double analyse_slot = 0, analyse_lap = 0;
     std::vector<std::pair<float, float>> probes; // ground heights to print
     ConnectOptions connect;
     ServersOptions servers;
+    AnalyseOptions analyse;
     SeriesOptions series;
 };
 
@@ -145,6 +155,18 @@ std::vector<CommandOption> option_table(SimOptions *o)
              "--series needs a series name"),
         text("--connect", "HOST[:PORT]", "ride in a race server's races with the test pilot", &c->server),
         text("--password", "TEXT", "the server's password", &c->password),
+        name("--analyse", "DEMO", "analyse a lap of a demo (with --plot and --csv)", &o->analyse.demo,
+             "--analyse needs a demo file"),
+        number("--slot", "N", "with --analyse: the rider's slot (default 0)", 0, 39, &o->analyse_slot,
+               "--slot needs a slot from 0 to 39", true),
+        number("--lap", "L", "with --analyse: the lap (default the fastest)", 1, 100000, &o->analyse_lap,
+               "--lap needs a lap number", true),
+        CommandOption{
+            "--against", "SLOT:LAP", "with --analyse: the reference lap (LAP \"best\" or 0: the fastest)",
+            [o](const char *v) { return parse_lap_reference(v, &o->analyse.against_slot, &o->analyse.against_lap); },
+            "--against needs SLOT:LAP"},
+        name("--plot", "FILE", "with --analyse: write the analysis as a PNG", &o->analyse.plot, "--plot needs a file"),
+        name("--csv", "FILE", "with --analyse: write the lap's samples as CSV", &o->analyse.csv, "--csv needs a file"),
         flag("--fetch-record", "with --connect: download the server's record lap, then stop", &c->fetch_record),
         flag("--servers", "list the race servers found on the LAN (and the list service)", &o->servers.wanted),
         text("--list-service", "HOST[:PORT]", "with --servers: ask this list service too", &o->servers.list_service),
@@ -481,6 +503,11 @@ int main(int argc, char **argv)
         if (o.seconds_given)
             o.series.seconds = o.seconds;
         return run_series(o.series);
+    }
+    if (!o.analyse.demo.empty()) {
+        o.analyse.slot = (int)o.analyse_slot;
+        o.analyse.lap = (int)o.analyse_lap;
+        return run_analyse(o.analyse);
     }
     if (o.servers.wanted) {
         if (o.seconds_given)

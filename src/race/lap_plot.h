@@ -1,0 +1,19 @@
+// The lap analysis as a picture: a lap's speed against distance over a
+// reference lap's, the running time difference, throttle and brake bands,
+// the stretches in the air, the gate splits (gains green, losses red) and
+// the map with both lines, the lap's coloured by speed.
+#pragma once
+
+#include "files/canvas.h"
+#include "race/telemetry.h"
+
+struct LapPlotLabels {
+    std::string title;          // "Rabbit Hill"
+    std::string lap, reference; // "#11 lap 3", "#11 lap 2 (best)"
+};
+
+// Draws the analysis on a canvas of the given size (at least 960 x 600).
+// `cursor` in 0..1 marks a point along the lap with both laps' values there
+// (below 0: none).
+void lap_plot(Canvas *canvas, int width, int height, const CanvasFont &font, const LapTelemetry &lap,
+              const LapTelemetry &reference, const LapPlotLabels &labels, float cursor = -1);

@@ -1,0 +1,179 @@
+// Lap analysis: the pilot's laps of a recorded race read back from the demo
+// match the race as it was ridden; a lap against itself; the picture and
+// the samples; demos, slots and laps that are not there.
+#include "files/canvas.h"
+#include "files/image.h"
+#include "race/demo.h"
+#include "race/lap_plot.h"
+#include "race/race.h"
+#include "race/sim_fixture.h"
+#include "race/telemetry.h"
+#include "race/timing.h"
+#include "robots/pilot.h"
+#include "test_folders.h"
+#include "track/track.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace
+{
+
+class Telemetry : public GameRaceTest
+{
+  protected:
+    // The live race's chassis positions by tick, as ridden.
+    std::vector<std::array<float, 3>> positions;
+    int first_tick = 0;
+
+    // The pilot alone on quarry, recorded, until it has finished two laps.
+    // (Three laps are the race: it goes on past the second.)
+    void ride()
+    {
+        sim.settings.track_folder = "quarry";
+        sim.settings.learning = false;
+        int lineup[SLOTS] = {LINEUP_HUMAN};
+        ASSERT_TRUE(race_start(&sim, lineup, false, true, 0, 3, 0, 5));
+        pilot_take(&sim, 0);
+        const TimingGates &g = sim_track(sim).objects.gates;
+        first_tick = race.tick + 1;
+        for (int n = 0; n < 400 * TICKS_PER_SECOND && laps_completed(g, race.slots[0].next_gate) < 2; ++n) {
+            sim_tick(&sim);
+            const dReal *p = dBodyGetPosition(race.slots[0].rider->bodies[FRAME]);
+            positions.push_back({(float)p[0], (float)p[1], (float)p[2]});
+        }
+        ASSERT_EQ(laps_completed(g, race.slots[0].next_gate), 2) << "the pilot rode two laps";
+        // On a little past the line, so that the demo holds the crossing.
+        for (int n = 0; n < 2 * TICKS_PER_SECOND; ++n) {
+            sim_tick(&sim);
+            const dReal *p = dBodyGetPosition(race.slots[0].rider->bodies[FRAME]);
+            positions.push_back({(float)p[0], (float)p[1], (float)p[2]});
+        }
+        demo_record_stop(&sim);
+    }
+    // The live lap's length and top speed, measured as the analysis does.
+    void measure(int begin, int end, float *length, float *top)
+    {
+        std::vector<float> along{0};
+        for (int t = begin + 1; t <= end; ++t) {
+            const auto &a = positions[(size_t)(t - 1 - first_tick)], &b = positions[(size_t)(t - first_tick)];
+            along.push_back(along.back() + std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
+                                                     (b[2] - a[2]) * (b[2] - a[2])));
+        }
+        *length = along.back();
+        *top = 0;
+        for (size_t i = 1; i + 1 < along.size(); ++i)
+            *top = std::max(*top, (along[i + 1] - along[i - 1]) * TICKS_PER_SECOND / 2);
+    }
+};
+
+TEST_F(Telemetry, ThePilotsLapsReadBackFromItsDemo)
+{
+    ride();
+    int lap2 = lap_ticks(sim, 0, 2);
+    ASSERT_GT(lap2, 20 * TICKS_PER_SECOND);
+    const TimingGates &g = sim_track(sim).objects.gates;
+    int begin = race.slots[0].gate_ticks[(size_t)lap_end_position(g, 1)];
+    float length, top;
+    measure(begin, begin + lap2, &length, &top);
+
+    DemoTelemetry t;
+    std::string error;
+    ASSERT_TRUE(telemetry_from_demo(home.path + "/Rutvale/demos/default.rvdemo", &t, &error)) << error;
+    EXPECT_EQ(t.track, "quarry");
+    ASSERT_EQ(t.riders.size(), 1u);
+    const LapTelemetry *lap = telemetry_lap(t, 0, 2, &error);
+    ASSERT_NE(lap, nullptr) << error;
+    // A demo keeps positions to a fraction of an inch: a gate crossed right
+    // at a tick's turn may fall on the tick beside it when played back.
+    EXPECT_NEAR(lap->ticks(), lap2, 1);
+    int sum = 0;
+    for (int split : lap->splits)
+        sum += split;
+    EXPECT_EQ(sum, lap->ticks()) << "the gate splits add up to the lap";
+    EXPECT_EQ((int)lap->splits.size(), g.normal_lap_count);
+    EXPECT_NEAR(lap->length, length, length * 0.002f);
+    EXPECT_NEAR(lap->top_speed, top, top * 0.01f);
+    EXPECT_EQ(telemetry_lap(t, 0, 0, &error), lap) << "the fastest: the only lap after the first";
+
+    // A lap against itself: nothing gained or lost anywhere.
+    for (float d : lap_time_difference(*lap, *lap))
+        ASSERT_NEAR(d, 0, 1e-4f);
+    // Against the first lap (from the gate), the difference at the line is
+    // the difference of the lap times.
+    const LapTelemetry *lap1 = telemetry_lap(t, 0, 1, &error);
+    ASSERT_NE(lap1, nullptr);
+    EXPECT_NEAR(lap_time_difference(*lap, *lap1).back(), (float)(lap->ticks() - lap1->ticks()) / TICKS_PER_SECOND,
+                1e-3f);
+
+    std::string csv = lap_csv(*lap, lap_time_difference(*lap, *lap1));
+    EXPECT_EQ(csv.compare(0, 15, "tick,time_s,dis"), 0);
+    EXPECT_EQ((size_t)std::count(csv.begin(), csv.end(), '\n'), lap->samples.size() + 1);
+
+    // The picture: its size, and the lap's orange trace in the speed panel.
+    CanvasFont font;
+    ASSERT_TRUE(canvas_font_load(&font));
+    Canvas canvas;
+    lap_plot(&canvas, 1280, 720, font, *lap, *lap1, {"Quarry", "#999 lap 2", "#999 lap 1"});
+    std::string png = home.path + "/analysis.png";
+    ASSERT_TRUE(canvas_write_png(canvas, png));
+    Image image;
+    ASSERT_TRUE(read_image_png(png.c_str(), &image));
+    EXPECT_EQ(image.width, 1280);
+    EXPECT_EQ(image.height, 720);
+    int orange = 0, columns_with_trace = 0;
+    for (int x = 120; x < 800; x += 10) {
+        bool seen = false;
+        for (int y = 60; y < 360; ++y) {
+            const uint8_t *p = &image.pixels[((size_t)y * image.width + x) * image.channels];
+            bool is_orange = p[0] > 200 && p[1] > 110 && p[1] < 190 && p[2] < 90;
+            orange += is_orange;
+            seen |= is_orange;
+        }
+        columns_with_trace += seen;
+    }
+    EXPECT_GT(columns_with_trace, 60) << "the trace runs the panel's width";
+}
+
+TEST_F(Telemetry, WhatIsNotThereIsSaidSo)
+{
+    DemoTelemetry t;
+    std::string error;
+    EXPECT_FALSE(telemetry_from_demo(home.path + "/missing.rvdemo", &t, &error));
+    EXPECT_NE(error.find("can't play the demo"), std::string::npos) << error;
+    write_file(home.path + "/broken.rvdemo", "RV05 1 0 3 100\nquarry\n");
+    EXPECT_FALSE(telemetry_from_demo(home.path + "/broken.rvdemo", &t, &error));
+    write_file(home.path + "/nobody.rvdemo", "RV05 0 0 3 100\nquarry\n");
+    EXPECT_FALSE(telemetry_from_demo(home.path + "/nobody.rvdemo", &t, &error)) << "no riders, nothing to analyse";
+
+    t.riders.resize(1);
+    t.riders[0].laps.resize(1);
+    t.riders[0].laps[0].lap = 1;
+    EXPECT_EQ(telemetry_lap(t, 3, 1, &error), nullptr);
+    EXPECT_NE(error.find("no rider in slot 3"), std::string::npos) << error;
+    EXPECT_EQ(telemetry_lap(t, 0, 2, &error), nullptr);
+    EXPECT_NE(error.find("never finished lap 2"), std::string::npos) << error;
+}
+
+TEST(AnalysisSimulator, BadInputIsExitStatusTwo)
+{
+    TempDir home;
+    std::string out;
+    EXPECT_EQ(simulator("--analyse " + home / "missing.rvdemo" + " --plot " + home / "x.png", &out, home.path), 2);
+    EXPECT_NE(out.find("can't play the demo"), std::string::npos) << out;
+    EXPECT_EQ(simulator("--analyse " + home / "missing.rvdemo", &out, home.path), 2) << "no file to write";
+    EXPECT_EQ(simulator("--analyse x.rvdemo --against nonsense --plot x.png", &out, home.path), 2);
+    // A real demo without the lap asked for.
+    ASSERT_EQ(
+        simulator("--track quarry --pilot --riders 0 --seconds 20 --record " + home / "short.rvdemo", &out, home.path),
+        0)
+        << out;
+    EXPECT_EQ(simulator("--analyse " + home / "short.rvdemo" + " --plot " + home / "x.png", &out, home.path), 2);
+    EXPECT_NE(out.find("finished no lap"), std::string::npos) << out;
+    EXPECT_FALSE(path_exists(home / "x.png"));
+}
+
+} // namespace
