@@ -219,14 +219,15 @@ void open_bindings()
     game.menus.cursor_x = axis_open(w, "cursor-x");
     game.menus.cursor_y = axis_open(w, "cursor-y");
     bindings_open(w, &game.config);
-    static const char *const menu_keys[13] = {
+    static const char *const menu_keys[14] = {
         "up",    "down",        "left",         "right",   "enter",     "keypad enter", "esc",
-        "pause", "cursor-left", "cursor-right", "page up", "page down", "f5",
+        "pause", "cursor-left", "cursor-right", "page up", "page down", "f5",           "f6",
     };
     MenuKeys &k = game.menus.keys;
-    int *codes[13] = {&k.up,    &k.down,        &k.left,         &k.right,   &k.enter,     &k.keypad_enter, &k.esc,
-                      &k.pause, &k.cursor_left, &k.cursor_right, &k.page_up, &k.page_down, &k.restart};
-    for (int i = 0; i < 13; ++i)
+    int *codes[14] = {&k.up,           &k.down,      &k.left,    &k.right,       &k.enter,
+                      &k.keypad_enter, &k.esc,       &k.pause,   &k.cursor_left, &k.cursor_right,
+                      &k.page_up,      &k.page_down, &k.restart, &k.analysis};
+    for (int i = 0; i < 14; ++i)
         *codes[i] = button_code(w, menu_keys[i]);
 }
 

@@ -503,6 +503,10 @@ bool route_event(LoopState *s, const Config &c, const InputEvent &event)
         quick_restart(&s->menus, ctx);
         return true;
     }
+    if (ctx && e.code == s->menus.keys.analysis && s->menus.keys.analysis && s->view != EDITOR_VIEW) {
+        analyse_race(&s->menus, ctx);
+        return true;
+    }
     if (is_bound_key(c, BIND_PAUSE, e) && !s->connected) {
         s->paused = !s->paused;
         return true;

@@ -79,6 +79,9 @@ StatusInfo status_info(const Sim &sim, ViewMode view, FrameRate *rate, RenderSta
         info.messages.push_back(message_log_line(age));
     if (view != TITLE_VIEW)
         info.board = results_board(sim);
+    // The results of a recorded race can be looked into lap by lap.
+    if (!info.board.empty() && (sim.demo.out || sim.demo.in) && !sim.race.time_trial)
+        info.board.push_back({"F6: lap analysis", false, false});
     // Under a server race's results: the server's best laps of the track.
     if (!info.board.empty() && net_connected(client) && client.records_known && !client.records.laps.empty() &&
         client.records.track == sim_track(sim).folder) {

@@ -40,7 +40,8 @@ struct AnimatedTexture {
 
 int detail_reduction = 1;
 bool verbose;
-int generation; // 0 until the first track: such textures are never freed
+int generation;                // 0 until the first track: such textures are never freed
+bool generations_held = false; // a race on the side is running
 long memory_used;
 std::vector<TextureRecord> records;
 std::vector<AnimatedTexture> animations;
@@ -273,8 +274,15 @@ const char *texture_name(unsigned id)
 
 void texture_generation_advance()
 {
+    if (generations_held)
+        return;
     ++generation;
     memory_used = 0;
+}
+
+void texture_generations_hold(bool held)
+{
+    generations_held = held;
 }
 
 long texture_memory()
@@ -284,6 +292,8 @@ long texture_memory()
 
 void free_stale_textures()
 {
+    if (generations_held)
+        return;
     std::vector<TextureRecord> kept;
     for (TextureRecord &r : records) {
         if (r.generation == 0 || r.generation == generation) {

@@ -22,6 +22,55 @@ struct Box {
     float height() const { return bottom - top; }
 };
 
+// Where each part of the picture goes.
+struct Layout {
+    float scale;
+    Box speed, difference, controls, map, splits;
+};
+
+Layout layout_of(int width, int height)
+{
+    float w = (float)width, h = (float)height, s = h / 1000, split = w * 0.66f;
+    Layout l;
+    l.scale = s;
+    l.speed = {120 * s, 80 * s, split - 30 * s, 500 * s};
+    l.difference = {l.speed.left, 525 * s, l.speed.right, 720 * s};
+    l.controls = {l.speed.left, 745 * s, l.speed.right, 900 * s};
+    l.map = {split + 10 * s, 80 * s, w - 24 * s, 520 * s};
+    l.splits = {split + 20 * s, 545 * s, w - 24 * s, h - 20 * s};
+    return l;
+}
+
+// The map's frame: both laps' lines fitted into its box.
+struct MapFrame {
+    float x0 = 0, z0 = 0, scale = 0, ox = 0, oz = 0;
+    bool valid = false;
+    void at(const TelemetrySample &s, float *x, float *y) const
+    {
+        *x = ox + (s.x - x0) * scale;
+        *y = oz + (s.z - z0) * scale;
+    }
+};
+
+MapFrame map_frame(const Box &b, const LapTelemetry &lap, const LapTelemetry &reference)
+{
+    MapFrame f;
+    float x1 = -1e9f, z1 = -1e9f;
+    f.x0 = f.z0 = 1e9f;
+    for (const LapTelemetry *l : {&lap, &reference})
+        for (const TelemetrySample &s : l->samples) {
+            f.x0 = std::min(f.x0, s.x), x1 = std::max(x1, s.x);
+            f.z0 = std::min(f.z0, s.z), z1 = std::max(z1, s.z);
+        }
+    if (x1 <= f.x0 || z1 <= f.z0)
+        return f;
+    f.scale = std::min((b.width() - 30) / (x1 - f.x0), (b.height() - 50) / (z1 - f.z0));
+    f.ox = b.left + (b.width() - (x1 - f.x0) * f.scale) / 2;
+    f.oz = b.top + 36 + (b.height() - 50 - (z1 - f.z0) * f.scale) / 2;
+    f.valid = true;
+    return f;
+}
+
 // Blue (slow) through green and yellow to red (fast).
 Rgb speed_colour(float t)
 {
@@ -157,25 +206,13 @@ void control_bands(Canvas *c, const CanvasFont &font, const Box &b, const LapTel
     }
 }
 
-void map_panel(Canvas *c, const CanvasFont &font, const Box &b, const LapTelemetry &lap, const LapTelemetry &reference,
-               float cursor)
+void map_panel(Canvas *c, const CanvasFont &font, const Box &b, const LapTelemetry &lap, const LapTelemetry &reference)
 {
     canvas_fill(c, b.left, b.top, b.right, b.bottom, panel);
-    float x0 = 1e9f, x1 = -1e9f, z0 = 1e9f, z1 = -1e9f;
-    for (const LapTelemetry *l : {&lap, &reference})
-        for (const TelemetrySample &s : l->samples) {
-            x0 = std::min(x0, s.x), x1 = std::max(x1, s.x);
-            z0 = std::min(z0, s.z), z1 = std::max(z1, s.z);
-        }
-    if (x1 <= x0 || z1 <= z0)
+    MapFrame frame = map_frame(b, lap, reference);
+    if (!frame.valid)
         return;
-    float scale = std::min((b.width() - 30) / (x1 - x0), (b.height() - 50) / (z1 - z0));
-    float ox = b.left + (b.width() - (x1 - x0) * scale) / 2,
-          oz = b.top + 36 + (b.height() - 50 - (z1 - z0) * scale) / 2;
-    auto at = [&](const TelemetrySample &s, float *x, float *y) {
-        *x = ox + (s.x - x0) * scale;
-        *y = oz + (s.z - z0) * scale;
-    };
+    auto at = [&](const TelemetrySample &s, float *x, float *y) { frame.at(s, x, y); };
     float px, py, x, y;
     for (size_t i = 0; i < reference.samples.size(); i += 2) {
         at(reference.samples[i], &x, &y);
@@ -197,11 +234,6 @@ void map_panel(Canvas *c, const CanvasFont &font, const Box &b, const LapTelemet
     if (!lap.samples.empty()) {
         at(lap.samples.front(), &x, &y);
         canvas_fill(c, x - 5, y - 5, x + 5, y + 5, ink);
-    }
-    if (cursor >= 0 && !lap.samples.empty()) {
-        size_t i = std::min(lap.samples.size() - 1, (size_t)(cursor * (float)(lap.samples.size() - 1)));
-        at(lap.samples[i], &x, &y);
-        canvas_line(c, x, y, x, y, 14, ink);
     }
     canvas_text(c, font, b.left + 8, b.top + 6, 17, faint, "The line by speed: blue slow, red fast");
 }
@@ -251,16 +283,15 @@ void lap_plot(Canvas *c, int width, int height, const CanvasFont &font, const La
 {
     width = std::max(width, 960), height = std::max(height, 600);
     canvas_create(c, width, height, background);
-    float w = (float)width, h = (float)height, s = h / 1000;
+    Layout l = layout_of(width, height);
+    float w = (float)width, h = (float)height, s = l.scale;
+    (void)w, (void)h;
     std::vector<float> difference = lap_time_difference(lap, reference);
 
     std::string title = labels.title + ": " + labels.lap + " " + clock_text((float)lap.ticks() / TICKS_PER_SECOND) +
                         " against " + labels.reference + " " + clock_text((float)reference.ticks() / TICKS_PER_SECOND);
     canvas_text(c, font, 24 * s, 18 * s, 30 * s, ink, title.c_str());
-    float split = w * 0.66f;
-    Box speed = {120 * s, 80 * s, split - 30 * s, 500 * s};
-    Box diff = {speed.left, 525 * s, speed.right, 720 * s};
-    Box controls = {speed.left, 745 * s, speed.right, 900 * s};
+    const Box &speed = l.speed, &diff = l.difference, &controls = l.controls;
     speed_panel(c, font, speed, lap, reference);
     difference_panel(c, font, diff, lap, difference);
     control_bands(c, font, controls, lap, reference);
@@ -282,27 +313,43 @@ void lap_plot(Canvas *c, int width, int height, const CanvasFont &font, const La
     canvas_line(c, kx + 20 * s, ky + 9 * s, kx + 50 * s, ky + 9 * s, 3, reference_colour);
     canvas_text(c, font, kx + 58 * s, ky, 16 * s, ink, labels.reference.c_str());
 
-    Box map = {split + 10 * s, 80 * s, w - 24 * s, 520 * s};
-    map_panel(c, font, map, lap, reference, cursor);
-    Box splits = {split + 20 * s, 545 * s, w - 24 * s, h - 20 * s};
-    splits_panel(c, font, splits, lap, reference);
+    map_panel(c, font, l.map, lap, reference);
+    splits_panel(c, font, l.splits, lap, reference);
 
     if (cursor >= 0 && !lap.samples.empty()) {
-        // The cursor across the traces, with both laps' values there.
-        size_t i = std::min(lap.samples.size() - 1, (size_t)(cursor * (float)(lap.samples.size() - 1)));
-        const TelemetrySample &a = lap.samples[i];
-        float fraction = lap.length > 0 ? a.distance / lap.length : 0;
-        float x = speed.left + fraction * speed.width();
-        canvas_line(c, x, speed.top, x, controls.bottom, 1.5f, ink, 0.8f);
-        const TelemetrySample *r = nullptr;
-        for (const TelemetrySample &t : reference.samples)
-            if (reference.length > 0 && t.distance / reference.length <= fraction)
-                r = &t;
-        char text[160];
-        snprintf(text, sizeof text, "%.0f m: %.0f km/h, gear %d, %.0f rpm%s | reference %.0f km/h, gear %d | %+.3f s",
-                 (double)(a.distance * metres), (double)speed_kmh(a.speed), a.gear + 1, (double)a.rpm,
-                 a.airborne ? ", in the air" : "", r ? (double)speed_kmh(r->speed) : 0.0, r ? r->gear + 1 : 0,
-                 i < difference.size() ? (double)difference[i] : 0.0);
-        canvas_text(c, font, speed.left, 52 * s, 18 * s, ink, text);
+        LapPlotCursor at = lap_plot_cursor(lap, reference, cursor, width, height);
+        canvas_line(c, at.x, at.top, at.x, at.bottom, 1.5f, ink, 0.8f);
+        canvas_line(c, at.map_x, at.map_y, at.map_x, at.map_y, 14, ink);
+        canvas_text(c, font, speed.left, 52 * s, 18 * s, ink, at.text.c_str());
     }
+}
+
+LapPlotCursor lap_plot_cursor(const LapTelemetry &lap, const LapTelemetry &reference, float cursor, int width,
+                              int height)
+{
+    LapPlotCursor out;
+    if (lap.samples.empty())
+        return out;
+    Layout l = layout_of(std::max(width, 960), std::max(height, 600));
+    size_t i =
+        std::min(lap.samples.size() - 1, (size_t)(std::clamp(cursor, 0.0f, 1.0f) * (float)(lap.samples.size() - 1)));
+    const TelemetrySample &a = lap.samples[i];
+    float fraction = lap.length > 0 ? a.distance / lap.length : 0;
+    out.x = l.speed.left + fraction * l.speed.width();
+    out.top = l.speed.top, out.bottom = l.controls.bottom;
+    MapFrame frame = map_frame(l.map, lap, reference);
+    if (frame.valid)
+        frame.at(a, &out.map_x, &out.map_y);
+    const TelemetrySample *r = nullptr;
+    for (const TelemetrySample &t : reference.samples)
+        if (reference.length > 0 && t.distance / reference.length <= fraction)
+            r = &t;
+    float difference = (float)(a.tick - lap.start_tick) / TICKS_PER_SECOND - lap_time_at(reference, fraction);
+    char text[200];
+    snprintf(text, sizeof text, "%.0f m: %.0f km/h, gear %d, %.0f rpm%s%s | reference %.0f km/h, gear %d | %+.3f s",
+             (double)(a.distance * metres), (double)speed_kmh(a.speed), a.gear, (double)a.rpm,
+             a.airborne ? ", in the air" : "", a.braking ? ", braking" : "", r ? (double)speed_kmh(r->speed) : 0.0,
+             r ? r->gear : 0, (double)difference);
+    out.text = text;
+    return out;
 }

@@ -1,10 +1,13 @@
 // Telemetry from demos.
 #include "race/telemetry.h"
 
+#include "files/renderer.h"
+#include "files/texture.h"
 #include "physics/contact.h"
 #include "race/race.h"
 #include "race/timing.h"
 #include "track/terrain.h"
+#include "track/terrain_drawing.h"
 #include "track/track.h"
 
 #include <algorithm>
@@ -13,6 +16,27 @@
 
 namespace
 {
+
+// The analysis draws nothing: while its own race runs, the renderer's and
+// the terrain's drawing tables are set aside and the texture cache's
+// generations held, so the game's models and textures are neither made
+// nor freed for it.
+struct SideRace {
+    const Renderer *renderer_before = &renderer();
+    const TerrainDrawing *drawing_before = &terrain_drawing();
+    SideRace()
+    {
+        renderer_install(nullptr);
+        terrain_drawing_install(nullptr);
+        texture_generations_hold(true);
+    }
+    ~SideRace()
+    {
+        texture_generations_hold(false);
+        terrain_drawing_install(drawing_before);
+        renderer_install(renderer_before);
+    }
+};
 
 // Two hours of ticks: no demo plays longer.
 const int max_ticks = 2 * 3600 * TICKS_PER_SECOND;
@@ -85,6 +109,7 @@ LapTelemetry cut_lap(const std::vector<TelemetrySample> &all, int first_tick, in
 bool telemetry_from_demo(const std::string &demo, DemoTelemetry *out, std::string *error)
 {
     *out = DemoTelemetry();
+    SideRace side;
     Track track;
     Sim sim;
     sim_create(&sim, &track);

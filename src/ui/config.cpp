@@ -460,7 +460,7 @@ void config_defaults(Config *c)
     choice(&c->frame_cap, "Frame Cap", {"Off", "30", "60", "120", "144", "Display Rate"}, 0);
     config_set_displays(c, {});
     choice(&c->hud_scale, "Text and HUD Scale", {"75%", "100%", "125%", "150%", "200%"}, 1);
-    choice(&c->playback_mode, "Playback Mode", {"Playback Only", "Race Against"}, 0);
+    choice(&c->playback_mode, "Playback Mode", {"Playback Only", "Race Against", "Lap Analysis"}, 0);
     c->billboard_optimize_lookahead = 8;
 
     static const char *const labels[BINDINGS] = {

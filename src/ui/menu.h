@@ -8,9 +8,11 @@
 
 #include "ui/config.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
+struct AnalysisView;
 struct AxisHandle;
 struct ServerBrowser;
 struct DemoList;
@@ -42,6 +44,7 @@ enum MenuPage {
     PAGE_HELP = 13,
     PAGE_CHAT = 15,
     PAGE_RECORDS = 16,
+    PAGE_ANALYSIS = 18,
     PAGE_EXIT = 17
 };
 
@@ -49,7 +52,8 @@ enum MenuPage {
 struct MenuKeys {
     int up = 0, down = 0, left = 0, right = 0, enter = 0, keypad_enter = 0, esc = 0, pause = 0;
     int cursor_left = 0, cursor_right = 0, page_up = 0, page_down = 0;
-    int restart = 0; // the quick restart
+    int restart = 0;  // the quick restart
+    int analysis = 0; // the lap analysis of the race's recording
 };
 
 // Not a key: the main loop sends it when the mouse moves with its button held.
@@ -129,8 +133,9 @@ struct Menus {
     MenuItem track; // the track choice, kept in step with the track list
     MenuKeys keys;
     LastRace last_race;
-    std::vector<MenuRow> rows;      // the open page's rows, rebuilt on every use
-    int width = 1280, height = 960; // the window the rows are laid out in
+    std::shared_ptr<AnalysisView> analysis; // the Lap Analysis page's laps and picture
+    std::vector<MenuRow> rows;              // the open page's rows, rebuilt on every use
+    int width = 1280, height = 960;         // the window the rows are laid out in
     float cursor_x = -1, cursor_y = -1;
 
     // The chat page and console.
@@ -163,6 +168,11 @@ void menus_sync_track(Menus *menus, const MenuContext &context);
 
 // Opens a page with its first row selected.
 void menu_set_page(Menus *menus, int page);
+
+// Opens the Lap Analysis page on the demo being played, or on the race's
+// own recording (written as the race goes); false, with a message, when
+// there is neither.
+bool analyse_race(Menus *menus, MenuContext *context);
 
 // Starts the last race or time trial again, offline, on its track with its
 // line-up: the player back on the gate. False, with a message, when there

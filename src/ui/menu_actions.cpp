@@ -10,9 +10,11 @@
 #include "platform/names.h"
 #include "platform/pads.h"
 #include "platform/window.h"
+#include "race/demo.h"
 #include "race/race.h"
 #include "race/series.h"
 #include "track/track_list.h"
+#include "ui/analysis.h"
 #include "ui/bindings.h"
 #include "ui/lists.h"
 #include "ui/menu_local.h"
@@ -222,7 +224,10 @@ void menu_act(Menus *m, MenuContext *ctx, const MenuRow &r)
                     ctx->net->description_changed = true;
             }
         } else if (m->page == PAGE_PLAYBACK && ctx->demos && r.entry < (int)ctx->demos->files.size()) {
-            start_playback(m, ctx, r.entry);
+            if (ctx->config->playback_mode.index == 2)
+                analysis_open(m, "@" + ctx->demos->files[(size_t)r.entry]);
+            else
+                start_playback(m, ctx, r.entry);
         } else if (m->page == PAGE_MULTIPLAYER && ctx->browser) {
             std::vector<FoundServer> found = browser_servers(*ctx->browser);
             if (r.entry >= (int)found.size())
@@ -389,5 +394,25 @@ bool quick_restart(Menus *m, MenuContext *ctx)
     std::copy(last.lineup, last.lineup + START_SLOTS, lineup);
     race_start(ctx->sim, last.trial ? nullptr : lineup, false, last.record, last.time_limit, last.laps, last.skill,
                last.seed);
+    return true;
+}
+
+bool analyse_race(Menus *m, MenuContext *ctx)
+{
+    const Sim *sim = ctx->sim;
+    if (!sim)
+        return false;
+    // A demo being played is analysed; else the race's own recording.
+    if (sim->demo.in && !sim->demo.chosen.empty() && !sim->race.time_trial) {
+        analysis_open(m, sim->demo.chosen);
+        return true;
+    }
+    if (!sim->demo.out || sim->race.time_trial) {
+        show_message(sim->race.time_trial ? "Lap analysis: play the lap back from Playback Race\n"
+                                          : "Lap analysis needs the race recorded (Record Demo)\n");
+        return false;
+    }
+    const std::string &name = sim->demo.record_name;
+    analysis_open(m, name.empty() ? DEFAULT_DEMO : name);
     return true;
 }

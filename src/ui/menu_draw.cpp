@@ -10,6 +10,7 @@
 #include "render/projection.h"
 #include "render/text.h"
 #include "track/track.h"
+#include "ui/analysis.h"
 #include "ui/chat.h"
 #include "ui/config.h"
 #include "ui/garage.h"
@@ -197,6 +198,8 @@ const char *page_title(const Menus &m)
         return "Multiplayer";
     case PAGE_RECORDS:
         return "Lap Records";
+    case PAGE_ANALYSIS:
+        return "Lap Analysis";
     default:
         return nullptr;
     }
@@ -441,6 +444,12 @@ void menu_draw(Menus *m, MenuContext *ctx, int width, int height)
             multiplayer_extras(*m, *ctx);
         } else if (m->page == PAGE_RECORDS) {
             records_extras(*m, *ctx);
+        } else if (m->page == PAGE_ANALYSIS) {
+            analysis_draw(m, width, height);
+            if (m->analysis && !m->analysis->error.empty()) {
+                MenuGrid g = menu_grid(width, height, 32);
+                text_at(g.x(1), g.y(6), g.unit, label_text, m->analysis->error.c_str());
+            }
         } else if (m->page == PAGE_CONTROLS) {
             MenuGrid g = menu_grid(width, height, 42);
             text_at(g.x(1), g.y(4.5f), g.unit, label_text, "Keyboard and Mouse");

@@ -6,6 +6,7 @@
 #include "platform/names.h"
 #include "platform/pads.h"
 #include "track/track_list.h"
+#include "ui/analysis.h"
 #include "ui/lists.h"
 
 #include <algorithm>
@@ -241,7 +242,7 @@ void help_page(std::vector<MenuRow> *rows, MenuContext *ctx)
         {"", "Sit/Dab puts a foot down in tight turns; the clutch saves a stall."},
         {"HUD", "Pitboard (lower left): your number, lap L, place P, gap to the leader."},
         {"", "Tachometer (lower right): engine speed and gear. Map: riders on the track."},
-        {"Keys", "Esc: these menus. F5: the race again. Tab: the next view. Pause: stop."},
+        {"Keys", "Esc: these menus. F5: the race again. F6: lap analysis. Tab: the next view. Pause: stop."},
     };
     Column t{rows, 1, top + (BINDINGS / 2) * row_pitch + group_gap, 54, grid, 0.14f};
     for (const auto &line : lines)
@@ -343,6 +344,20 @@ void multiplayer_page(std::vector<MenuRow> *rows, MenuContext *ctx)
     }
 }
 
+// The laps compared and the cursor; the picture is drawn with the page.
+void analysis_page(std::vector<MenuRow> *rows, Menus *m)
+{
+    Column c{rows, 1, 2.5f, 13};
+    c.button("Back to Main Menu", PAGE_MAIN);
+    if (!m->analysis || m->analysis->entries.empty())
+        return;
+    AnalysisView &v = *m->analysis;
+    Column right{rows, 15, 2.5f, 24, 32, 0.25f};
+    right.item(&v.lap);
+    right.item(&v.reference);
+    c.item(&v.cursor).label_fraction = 0.4f;
+}
+
 // The server's lap records of the race's track (drawn with the page) and
 // the download of the record lap.
 void records_page(std::vector<MenuRow> *rows)
@@ -413,6 +428,9 @@ void menu_build_rows(Menus *m, MenuContext *ctx)
         break;
     case PAGE_RECORDS:
         records_page(&rows);
+        break;
+    case PAGE_ANALYSIS:
+        analysis_page(&rows, m);
         break;
     default:
         break;

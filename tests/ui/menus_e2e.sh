@@ -13,7 +13,7 @@
 #        Start, the player's bike on the gate, "w" held: the bike rides
 #        faster than 40 mph.
 # Run 3: a time trial starts from its page, then a demo from the Playback
-#        Race page.
+#        Race page, then the Lap Analysis page on a demo of the pilot's laps.
 set -u
 # The test takes an X server of its own: other tests' game windows on a
 # shared display would take its key presses and show in its screenshots.
@@ -160,6 +160,8 @@ wait_exit || fail "Quit did not exit 0 after the race"
 mkdir -p home/Rutvale/demos
 "$sim" --track quarry --riders 2 --seconds 20 --record @demos/robots.rvdemo > sim.out 2>&1 ||
     fail "rutvale-sim could not record a demo: $(tail -3 sim.out)"
+"$sim" --track quarry --pilot --riders 0 --laps 3 --seconds 150 --record @demos/solo-laps.rvdemo > sim.out 2>&1 ||
+    fail "rutvale-sim could not record the pilot's laps: $(tail -3 sim.out)"
 [ -s home/Rutvale/demos/robots.rvdemo ] || fail "no demo recorded"
 start_game
 down 3
@@ -181,7 +183,18 @@ shot 22-playback-list
 key Return
 sleep 3
 shot 23-playback
+# The Lap Analysis page on the pilot's laps: Playback Mode "Lap Analysis",
+# the second demo; then its cursor moved along the lap.
 key Escape
+down 1
+key Return Down Right Right # Playback Race, Playback Mode: Lap Analysis
+key Down Down Down Return   # Prev Page, the first demo, the second
+sleep 3
+shot 25-lap-analysis
+grep -q "Analysing the laps" "$log" || fail "the Lap Analysis page did not open"
+key Down Down Down Right Right Right Right Right Right Right Right Right Right # the cursor, 5 % on
+shot 26-lap-analysis-cursor
+key Escape Escape # closed, then open on the main page again
 open_page 9 24-exit-last
 key Return
 wait_exit || fail "Quit did not exit 0 after the playback"

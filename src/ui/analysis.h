@@ -1,0 +1,37 @@
+// The Lap Analysis page: a demo's lap against a reference lap, drawn as
+// rutvale-sim --analyse draws it, with a cursor along the lap that the keys
+// (or the mouse on its slider) move. Opened from Playback Race (its "Lap
+// Analysis" mode) and with the analysis key over the results board.
+#pragma once
+
+#include "files/canvas.h"
+#include "race/telemetry.h"
+#include "ui/config.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct Menus;
+
+struct AnalysisView {
+    std::string demo;
+    std::string error; // why there is nothing to show, or ""
+    DemoTelemetry telemetry;
+    MenuItem lap, reference, cursor;          // the laps chosen, and where the cursor is (0..100 %)
+    std::vector<std::pair<int, int>> entries; // (slot, lap) of each choice
+    int drawn_lap = -1, drawn_reference = -1;
+    unsigned texture = 0;
+    int texture_width = 0, texture_height = 0;
+    CanvasFont font;
+};
+
+// Reads a demo's laps and opens the page on the player's fastest lap
+// against the fastest lap of the demo (of another rider when there is
+// one, else the player's next best). A demo without a finished lap opens
+// the page with its message.
+void analysis_open(Menus *menus, const std::string &demo);
+
+// The page's picture (made again when the laps chosen change) and the
+// cursor over it, in the window's pixels below the rows.
+void analysis_draw(Menus *menus, int width, int height);
