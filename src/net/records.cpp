@@ -4,6 +4,7 @@
 
 #include "platform/tick_math.h"
 #include "race/snapshot.h"
+#include "race/timing.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -138,11 +139,7 @@ bool lap_records_read(const uint8_t *b, int length, int at, LapRecords *records)
 
 std::string lap_record_line(const LapRecord &lap)
 {
-    int ms = (int)((long long)lap.ticks * 1000 / TICKS_PER_SECOND);
-    char text[256];
-    snprintf(text, sizeof text, "%d:%02d.%03d  %s  %s  %s", ms / 60000, ms / 1000 % 60, ms % 1000, lap.name.c_str(),
-             lap.bike.c_str(), lap.date.c_str());
-    return text;
+    return lap_time_text(lap.ticks) + "  " + lap.name + "  " + lap.bike + "  " + lap.date;
 }
 
 std::string lap_ghost_demo(const std::string &track, const RiderOutfit &o, const std::vector<uint8_t> &snapshots)

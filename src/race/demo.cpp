@@ -26,6 +26,16 @@ std::string fastest_lap_demo(const std::string &track)
     return track_file(track, "fastlap.rvdemo");
 }
 
+std::string ridden_lap_demo(const std::string &track)
+{
+    return track_file(track, "riddenlap.rvdemo");
+}
+
+std::string beaten_lap_demo(const std::string &track)
+{
+    return track_file(track, "beatenlap.rvdemo");
+}
+
 namespace
 {
 

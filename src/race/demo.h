@@ -27,6 +27,10 @@ struct Sim;
 extern const char *const DEFAULT_DEMO;                  // "@demos/default.rvdemo"
 std::string last_lap_demo(const std::string &track);    // "@<track>/lastlap.rvdemo"
 std::string fastest_lap_demo(const std::string &track); // "@<track>/fastlap.rvdemo"
+// A time trial keeps its lap just ridden, and the ghost that lap beat when
+// it became the new fastest, for the lap analysis.
+std::string ridden_lap_demo(const std::string &track); // "@<track>/riddenlap.rvdemo"
+std::string beaten_lap_demo(const std::string &track); // "@<track>/beatenlap.rvdemo"
 
 struct DemoState {
     // Recording.
@@ -37,6 +41,9 @@ struct DemoState {
     GameFile *in = nullptr;
     std::string chosen;      // the demo to play; empty: the ghost in a time trial, else the default
     std::string trial_ghost; // a time trial's ghost instead of the own fastest lap (a server's record); empty: none
+    // The time trial's last whole lap and the ghost it raced (empty: none).
+    std::string ridden_lap, ridden_lap_ghost;
+    int ridden_laps = 0; // laps kept so far in the time trial
     std::vector<RiderOutfit> riders;
     std::string track;
     int version = 0;

@@ -2,6 +2,7 @@
 #include "race/lap_plot.h"
 
 #include "platform/tick_math.h"
+#include "race/timing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,14 +82,6 @@ Rgb speed_colour(float t)
     float f = at - (float)i;
     return {stops[i].r + (stops[i + 1].r - stops[i].r) * f, stops[i].g + (stops[i + 1].g - stops[i].g) * f,
             stops[i].b + (stops[i + 1].b - stops[i].b) * f};
-}
-
-std::string clock_text(float seconds)
-{
-    int ms = (int)std::lround(seconds * 1000);
-    char text[32];
-    snprintf(text, sizeof text, "%d:%02d.%03d", ms / 60000, ms / 1000 % 60, ms % 1000);
-    return text;
 }
 
 // A nice step for axis labels: 1, 2 or 5 times a power of ten.
@@ -288,8 +281,8 @@ void lap_plot(Canvas *c, int width, int height, const CanvasFont &font, const La
     (void)w, (void)h;
     std::vector<float> difference = lap_time_difference(lap, reference);
 
-    std::string title = labels.title + ": " + labels.lap + " " + clock_text((float)lap.ticks() / TICKS_PER_SECOND) +
-                        " against " + labels.reference + " " + clock_text((float)reference.ticks() / TICKS_PER_SECOND);
+    std::string title = labels.title + ": " + labels.lap + " " + lap_time_text(lap.ticks()) + " against " +
+                        labels.reference + " " + lap_time_text(reference.ticks());
     canvas_text(c, font, 24 * s, 18 * s, 30 * s, ink, title.c_str());
     const Box &speed = l.speed, &diff = l.difference, &controls = l.controls;
     speed_panel(c, font, speed, lap, reference);

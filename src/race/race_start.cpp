@@ -205,6 +205,8 @@ void ridden_lineup(Sim *sim, const int *lineup, bool playing, int working[SLOTS]
     std::fill(working, working + SLOTS, (int)LINEUP_EMPTY);
     if (race.time_trial) {
         race.last_lap_time = race.best_lap_time = 0;
+        sim->demo.ridden_lap.clear(), sim->demo.ridden_lap_ghost.clear();
+        sim->demo.ridden_laps = 0;
         working[0] = LINEUP_HUMAN;
         race.tick = 300 * TICKS_PER_SECOND;
     } else {
@@ -426,7 +428,8 @@ void time_trial_laps(Sim *sim, const int laps_before[2])
         better(time_trial_lap(*sim, 1));
     if (!completed(0))
         return;
-    int ghost_gates = race.slots[1].rider ? race.slots[1].next_gate : 0;
+    bool ghost_riding = race.slots[1].rider != nullptr;
+    int ghost_gates = ghost_riding ? race.slots[1].next_gate : 0;
     demo_record_stop(sim);
     demo_close(sim);
     free_riders(sim, 1);
@@ -437,13 +440,23 @@ void time_trial_laps(Sim *sim, const int laps_before[2])
         // The lap just ridden becomes the ghost when there is none yet or
         // it beat the ghost home.
         const std::string &folder = sim_track(*sim).folder;
-        std::string fastest = fastest_lap_demo(folder);
+        std::string fastest = fastest_lap_demo(folder), last = last_lap_demo(folder);
+        const std::string &chosen = sim->demo.trial_ghost;
         GameFile *ghost = gf_open(fastest.c_str(), "rb");
         gf_close(ghost);
-        if (!ghost || (race.slots[0].next_gate > ghost_gates && race.last_lap_time > 0))
-            demo_copy(last_lap_demo(folder), fastest);
+        // The lap just ridden and the ghost it raced stay for the lap
+        // analysis; an own ghost it beat is kept aside before it goes.
+        DemoState &d = sim->demo;
+        d.ridden_lap_ghost = !ghost_riding ? "" : !chosen.empty() ? chosen : fastest;
+        if (!ghost || (race.slots[0].next_gate > ghost_gates && race.last_lap_time > 0)) {
+            if (ghost && chosen.empty() && ghost_riding && gf_rename(fastest.c_str(), beaten_lap_demo(folder).c_str()))
+                d.ridden_lap_ghost = beaten_lap_demo(folder);
+            demo_copy(last, fastest);
+        }
+        std::string ridden = ridden_lap_demo(folder);
+        d.ridden_lap = race.last_lap_time > 0 && gf_rename(last.c_str(), ridden.c_str()) ? ridden : "";
+        d.ridden_laps += !d.ridden_lap.empty();
         // The ghost: the own fastest lap, or the lap chosen instead.
-        const std::string &chosen = sim->demo.trial_ghost;
         if (demo_open(sim, chosen.empty() ? fastest : chosen))
             add_ghosts(sim, lap_line);
         demo_record_start(sim);

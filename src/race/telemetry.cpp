@@ -4,6 +4,7 @@
 #include "files/renderer.h"
 #include "files/texture.h"
 #include "physics/contact.h"
+#include "race/progress.h"
 #include "race/race.h"
 #include "race/timing.h"
 #include "track/terrain.h"
@@ -104,12 +105,12 @@ LapTelemetry cut_lap(const std::vector<TelemetrySample> &all, int first_tick, in
     return l;
 }
 
-} // namespace
-
-bool telemetry_from_demo(const std::string &demo, DemoTelemetry *out, std::string *error)
+// Plays the demo and cuts every rider's laps. From the lap line: every
+// rider's gate count starts where a time trial puts it, on the lap line,
+// and the laps are counted from its first crossing of that line.
+bool play_demo(const std::string &demo, bool from_lap_line, DemoTelemetry *out, bool *flying, std::string *error)
 {
     *out = DemoTelemetry();
-    SideRace side;
     Track track;
     Sim sim;
     sim_create(&sim, &track);
@@ -131,21 +132,36 @@ bool telemetry_from_demo(const std::string &demo, DemoTelemetry *out, std::strin
         unload_track(&track);
         return false;
     }
+    const TimingGates &g = sim_track(sim).objects.gates;
+    if (from_lap_line)
+        for (int k = 0; k < riders; ++k)
+            set_race_position(&sim, k, std::max(g.first_lap_count - 1, 0));
     std::vector<std::vector<TelemetrySample>> samples((size_t)riders);
-    int first_tick = sim.race.tick + 1;
-    for (int n = 0; n < max_ticks && !sim.demo.at_end; ++n) {
-        sim_tick(&sim);
+    // The demo's first tick is in place before the race ticks: a gate
+    // crossed there is timed at it.
+    int first_tick = sim.race.tick;
+    auto take = [&] {
         for (int k = 0; k < riders; ++k)
             if (const Rider *r = sim.race.slots[k].rider)
                 samples[(size_t)k].push_back(sample_of(*r, ground, sim.race.tick));
+    };
+    take();
+    for (int n = 0; n < max_ticks && !sim.demo.at_end; ++n) {
+        sim_tick(&sim);
+        take();
     }
     // The last tick read short (the demo's end) moved nobody.
     for (auto &s : samples)
         if (!s.empty())
             s.pop_back();
+    // A gate crossed before the start: the race was running when the demo
+    // began (a time trial's start lies in the past).
+    *flying = false;
+    for (int k = 0; k < riders; ++k)
+        for (int t : sim.race.slots[k].gate_ticks)
+            *flying |= t >= 0 && t < sim.race.start_tick;
     out->track = sim_track(sim).folder;
     out->track_name = sim_track(sim).display_name.empty() ? out->track : sim_track(sim).display_name;
-    const TimingGates &g = sim_track(sim).objects.gates;
     for (int k = 0; k < riders; ++k) {
         RiderTelemetry rider;
         rider.slot = k;
@@ -156,12 +172,13 @@ bool telemetry_from_demo(const std::string &demo, DemoTelemetry *out, std::strin
             return position >= 0 && position < (int)slot.gate_ticks.size() ? slot.gate_ticks[(size_t)position] : -1;
         };
         int done = laps_completed(g, slot.next_gate);
-        for (int lap = 1; lap <= done; ++lap) {
+        // From the lap line, "lap 1" is the way to the line: not a lap.
+        for (int lap = from_lap_line ? 2 : 1; lap <= done; ++lap) {
             int first = lap == 1 ? 0 : lap_end_position(g, lap - 1) + 1, last = lap_end_position(g, lap);
             int begin = lap == 1 ? sim.race.start_tick : crossing(first - 1), end = crossing(last);
             if (begin < 0 || end <= begin)
                 continue;
-            LapTelemetry l = cut_lap(samples[(size_t)k], first_tick, k, lap, begin, end);
+            LapTelemetry l = cut_lap(samples[(size_t)k], first_tick, k, from_lap_line ? lap - 1 : lap, begin, end);
             // The splits: from gate to gate (a skipped gate's time goes to
             // the next one taken).
             int previous = begin;
@@ -178,6 +195,21 @@ bool telemetry_from_demo(const std::string &demo, DemoTelemetry *out, std::strin
     }
     sim_destroy(&sim);
     unload_track(&track);
+    return true;
+}
+
+} // namespace
+
+bool telemetry_from_demo(const std::string &demo, DemoTelemetry *out, std::string *error)
+{
+    SideRace side;
+    bool flying = false;
+    if (!play_demo(demo, false, out, &flying, error))
+        return false;
+    // Without a standing start, a time trial's lap: counted from the lap
+    // line it starts on (or a little before).
+    if (flying)
+        return play_demo(demo, true, out, &flying, error);
     return true;
 }
 

@@ -47,7 +47,9 @@ struct DemoTelemetry {
 };
 
 // Plays a demo through the simulation and takes every rider's telemetry.
-// False with a message when it cannot be played.
+// A demo that did not begin with a standing start (a gate crossed before
+// the gate dropped) is a time trial's: its laps are counted from the lap
+// line. False with a message when it cannot be played.
 bool telemetry_from_demo(const std::string &demo, DemoTelemetry *telemetry, std::string *error);
 
 // A slot's lap: lap 1.. as numbered in the race, 0 for its fastest (a

@@ -98,6 +98,14 @@ std::string clock_text(double seconds, const char *format)
 
 } // namespace
 
+std::string lap_time_text(int ticks)
+{
+    long long ms = (long long)ticks * 1000 / TICKS_PER_SECOND;
+    char text[48];
+    snprintf(text, sizeof text, "%lld:%02lld.%03lld", ms / 60000, ms / 1000 % 60, ms % 1000);
+    return text;
+}
+
 int laps_completed(const TimingGates &g, int next_gate)
 {
     if (!has_gates(g) || next_gate < g.first_lap_count)
@@ -400,7 +408,7 @@ std::vector<BoardLine> results_board(const Sim &sim)
             gap = (double)(mine - theirs) / TICKS_PER_SECOND;
         }
         int best = best_lap(sim, e.slot);
-        std::string best_text = clock_text(lap_time(sim, e.slot, best), "%d:%02d.%03d");
+        std::string best_text = lap_time_text(lap_ticks(sim, e.slot, best));
         snprintf(text, sizeof text, "%3s L%-3d %7.3f %10s (%d)", s.rider->number, laps_completed(g, e.gates), gap,
                  best_text.c_str(), best);
         lines.push_back({text, e.slot == race.watched_slot, false});

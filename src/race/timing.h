@@ -44,6 +44,9 @@ int lap_end_position(const TimingGates &gates, int lap);
 // completed lap); 0 when the lap is not completed or a crossing of it is
 // missing. Lap 1 runs from the start tick.
 int lap_ticks(const Sim &sim, int slot, int lap);
+
+// A lap time as "m:ss.mmm".
+std::string lap_time_text(int ticks);
 float lap_time(const Sim &sim, int slot, int lap);
 
 // The rider's best lap: its index in 2..laps completed with the shortest

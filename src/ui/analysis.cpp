@@ -4,6 +4,7 @@
 #include "files/image.h"
 #include "platform/messages.h"
 #include "race/lap_plot.h"
+#include "race/timing.h"
 #include "render/gl_caps.h"
 #include "render/text.h"
 #include "render/texture_gl.h"
@@ -17,21 +18,19 @@ namespace
 
 const int picture_width = 1600, picture_height = 1000;
 
-std::string lap_name(const DemoTelemetry &t, int slot, const LapTelemetry &l)
+std::string lap_name(const AnalysisView &v, const AnalysisEntry &e, const LapTelemetry &l)
 {
-    int ms = l.ticks() * 1000 / TICKS_PER_SECOND;
-    char text[96];
-    snprintf(text, sizeof text, "#%s lap %d  %d:%02d.%03d", t.riders[(size_t)slot].number.c_str(), l.lap, ms / 60000,
-             ms / 1000 % 60, ms % 1000);
-    return text;
+    return std::string(e.demo ? "Ghost " : "") + "#" + v.demos[(size_t)e.demo].riders[(size_t)e.slot].number + " lap " +
+           std::to_string(l.lap) + "  " + lap_time_text(l.ticks());
 }
 
 const LapTelemetry *entry_lap(const AnalysisView &v, int index)
 {
     if (index < 0 || index >= (int)v.entries.size())
         return nullptr;
+    const AnalysisEntry &e = v.entries[(size_t)index];
     std::string unused;
-    return telemetry_lap(v.telemetry, v.entries[(size_t)index].first, v.entries[(size_t)index].second, &unused);
+    return telemetry_lap(v.demos[(size_t)e.demo], e.slot, e.lap, &unused);
 }
 
 void make_picture(AnalysisView *v)
@@ -40,13 +39,15 @@ void make_picture(AnalysisView *v)
     if (!lap || !reference)
         return;
     LapPlotLabels labels;
-    labels.title = v->telemetry.track_name;
+    labels.title = v->demos.front().track_name;
     // The picture's title gives the times.
-    auto label = [&](const LapTelemetry &l) {
-        return "#" + v->telemetry.riders[(size_t)l.slot].number + " lap " + std::to_string(l.lap);
+    auto label = [&](int index) {
+        const AnalysisEntry &e = v->entries[(size_t)index];
+        return std::string(e.demo ? "ghost " : "") + "#" + v->demos[(size_t)e.demo].riders[(size_t)e.slot].number +
+               " lap " + std::to_string(e.lap);
     };
-    labels.lap = label(*lap);
-    labels.reference = label(*reference);
+    labels.lap = label(v->lap.index);
+    labels.reference = label(v->reference.index);
     Canvas canvas;
     lap_plot(&canvas, picture_width, picture_height, v->font, *lap, *reference, labels);
     Image image;
@@ -64,7 +65,7 @@ void make_picture(AnalysisView *v)
 
 } // namespace
 
-void analysis_open(Menus *m, const std::string &demo)
+void analysis_open(Menus *m, const std::string &demo, const std::string &ghost)
 {
     if (!m->analysis)
         m->analysis = std::make_shared<AnalysisView>();
@@ -73,7 +74,6 @@ void analysis_open(Menus *m, const std::string &demo)
     CanvasFont font = std::move(v.font);
     v = AnalysisView();
     v.texture = texture, v.font = std::move(font);
-    v.demo = demo;
     v.drawn_lap = v.drawn_reference = -1;
     for (MenuItem *item : {&v.lap, &v.reference})
         item->kind = ITEM_CHOICE;
@@ -84,32 +84,57 @@ void analysis_open(Menus *m, const std::string &demo)
     if (!v.font.loaded)
         canvas_font_load(&v.font);
     show_message("Analysing the laps...\n");
-    if (!telemetry_from_demo(demo, &v.telemetry, &v.error)) {
+    v.demos.resize(1);
+    if (!telemetry_from_demo(demo, &v.demos[0], &v.error)) {
         menu_set_page(m, PAGE_ANALYSIS);
         return;
     }
-    // Every finished lap of every rider, slot by slot.
-    int fastest_entry = -1, fastest_ticks = 0, player_entry = -1;
-    for (const RiderTelemetry &r : v.telemetry.riders)
-        for (const LapTelemetry &l : r.laps) {
-            v.entries.push_back({r.slot, l.lap});
-            v.lap.names.push_back(lap_name(v.telemetry, r.slot, l));
-            int index = (int)v.entries.size() - 1;
-            // Laps after the first (which has the start in it) are compared.
-            bool flying = l.lap > 1 || r.laps.size() == 1;
-            if (flying && (fastest_entry < 0 || l.ticks() < fastest_ticks))
-                fastest_entry = index, fastest_ticks = l.ticks();
-            if (r.slot == v.telemetry.riders.front().slot && flying &&
-                (player_entry < 0 || l.ticks() < entry_lap(v, player_entry)->ticks()))
-                player_entry = index;
-        }
+    // A ghost that cannot be read leaves the demo's own laps.
+    DemoTelemetry other;
+    std::string unused;
+    if (!ghost.empty() && telemetry_from_demo(ghost, &other, &unused))
+        v.demos.push_back(std::move(other));
+    // Every finished lap of every rider, slot by slot. Laps after the first
+    // (which has the start in it) are compared, unless it is the only one.
+    std::vector<bool> flying;
+    for (int d = 0; d < (int)v.demos.size(); ++d)
+        for (const RiderTelemetry &r : v.demos[(size_t)d].riders)
+            for (const LapTelemetry &l : r.laps) {
+                AnalysisEntry e{d, r.slot, l.lap};
+                v.entries.push_back(e);
+                v.lap.names.push_back(lap_name(v, e, l));
+                flying.push_back(l.lap > 1 || r.laps.size() == 1);
+            }
     v.reference.names = v.lap.names;
-    if (v.entries.empty()) {
+    int player = v.demos[0].riders.empty() ? 0 : v.demos[0].riders.front().slot;
+    auto fastest = [&](auto wanted) {
+        int best = -1;
+        for (int i = 0; i < (int)v.entries.size(); ++i)
+            if (wanted(v.entries[(size_t)i], i) && (best < 0 || entry_lap(v, i)->ticks() < entry_lap(v, best)->ticks()))
+                best = i;
+        return best;
+    };
+    // The player's fastest lap (else the demo's) against the ghost's, else
+    // another rider's fastest, else the player's next best.
+    int lap =
+        fastest([&](const AnalysisEntry &e, int i) { return e.demo == 0 && e.slot == player && flying[(size_t)i]; });
+    if (lap < 0)
+        lap = fastest([&](const AnalysisEntry &e, int i) { return e.demo == 0 && flying[(size_t)i]; });
+    if (lap < 0) {
+        v.entries.clear();
         v.error = "No rider finished a lap in this demo";
-    } else {
-        v.lap.index = std::max(player_entry, 0);
-        v.reference.index = std::max(fastest_entry, 0);
+        menu_set_page(m, PAGE_ANALYSIS);
+        return;
     }
+    int lap_slot = v.entries[(size_t)lap].slot;
+    int reference = fastest([&](const AnalysisEntry &e, int i) { return e.demo == 1 && flying[(size_t)i]; });
+    if (reference < 0)
+        reference = fastest(
+            [&](const AnalysisEntry &e, int i) { return e.demo == 0 && e.slot != lap_slot && flying[(size_t)i]; });
+    if (reference < 0)
+        reference = fastest([&](const AnalysisEntry &e, int i) { return e.demo == 0 && i != lap; });
+    v.lap.index = lap;
+    v.reference.index = reference < 0 ? lap : reference;
     menu_set_page(m, PAGE_ANALYSIS);
 }
 

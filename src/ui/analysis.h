@@ -9,17 +9,21 @@
 #include "ui/config.h"
 
 #include <string>
-#include <utility>
 #include <vector>
 
 struct Menus;
 
+// A lap to choose: of which demo (0 the one analysed, 1 the ghost's),
+// which slot, which lap.
+struct AnalysisEntry {
+    int demo = 0, slot = 0, lap = 0;
+};
+
 struct AnalysisView {
-    std::string demo;
-    std::string error; // why there is nothing to show, or ""
-    DemoTelemetry telemetry;
-    MenuItem lap, reference, cursor;          // the laps chosen, and where the cursor is (0..100 %)
-    std::vector<std::pair<int, int>> entries; // (slot, lap) of each choice
+    std::string error;                // why there is nothing to show, or ""
+    std::vector<DemoTelemetry> demos; // the demo analysed, and the ghost's when there is one
+    MenuItem lap, reference, cursor;  // the laps chosen, and where the cursor is (0..100 %)
+    std::vector<AnalysisEntry> entries;
     int drawn_lap = -1, drawn_reference = -1;
     unsigned texture = 0;
     int texture_width = 0, texture_height = 0;
@@ -27,10 +31,10 @@ struct AnalysisView {
 };
 
 // Reads a demo's laps and opens the page on the player's fastest lap
-// against the fastest lap of the demo (of another rider when there is
-// one, else the player's next best). A demo without a finished lap opens
-// the page with its message.
-void analysis_open(Menus *menus, const std::string &demo);
+// against the ghost's fastest (a time trial's ghost demo, whose laps are
+// choices too), else another rider's fastest, else the player's next best.
+// A demo without a finished lap opens the page with its message.
+void analysis_open(Menus *menus, const std::string &demo, const std::string &ghost = "");
 
 // The page's picture (made again when the laps chosen change) and the
 // cursor over it, in the window's pixels below the rows.

@@ -402,14 +402,22 @@ bool analyse_race(Menus *m, MenuContext *ctx)
     const Sim *sim = ctx->sim;
     if (!sim)
         return false;
-    // A demo being played is analysed; else the race's own recording.
-    if (sim->demo.in && !sim->demo.chosen.empty() && !sim->race.time_trial) {
+    // A time trial's lap just ridden against the ghost it raced; a demo
+    // being played; else the race's own recording.
+    if (sim->race.time_trial) {
+        if (sim->demo.ridden_lap.empty()) {
+            show_message("Lap analysis: finish a lap first\n");
+            return false;
+        }
+        analysis_open(m, sim->demo.ridden_lap, sim->demo.ridden_lap_ghost);
+        return true;
+    }
+    if (sim->demo.in && !sim->demo.chosen.empty()) {
         analysis_open(m, sim->demo.chosen);
         return true;
     }
-    if (!sim->demo.out || sim->race.time_trial) {
-        show_message(sim->race.time_trial ? "Lap analysis: play the lap back from Playback Race\n"
-                                          : "Lap analysis needs the race recorded (Record Demo)\n");
+    if (!sim->demo.out) {
+        show_message("Lap analysis needs the race recorded (Record Demo)\n");
         return false;
     }
     const std::string &name = sim->demo.record_name;

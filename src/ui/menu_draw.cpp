@@ -6,6 +6,7 @@
 #include "platform/tick_math.h"
 #include "race/race.h"
 #include "race/series.h"
+#include "race/timing.h"
 #include "render/gl_caps.h"
 #include "render/projection.h"
 #include "render/text.h"
@@ -278,11 +279,8 @@ void records_extras(const Menus &m, const MenuContext &ctx)
         y += 1.25f;
         if (i % 2)
             fill(g.x(0.5f), g.y(y), g.x(40), g.y(y + 1), {1, 1, 1, 0.15f});
-        int ms = (int)((long long)lap.ticks * 1000 / TICKS_PER_SECOND);
-        char place[24], time[24];
-        snprintf(place, sizeof place, "%zu", i + 1);
-        snprintf(time, sizeof time, "%d:%02d.%03d", ms / 60000, ms / 1000 % 60, ms % 1000);
-        const char *cells[] = {place, time, lap.name.c_str(), lap.bike.c_str(), lap.date.c_str()};
+        std::string place = std::to_string(i + 1), time = lap_time_text(lap.ticks);
+        const char *cells[] = {place.c_str(), time.c_str(), lap.name.c_str(), lap.bike.c_str(), lap.date.c_str()};
         for (int k = 0; k < 5; ++k)
             text_at(g.x(columns[k]), g.y(y), g.unit, value_text, cells[k]);
     }

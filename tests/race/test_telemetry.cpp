@@ -138,6 +138,47 @@ TEST_F(Telemetry, ThePilotsLapsReadBackFromItsDemo)
     EXPECT_GT(columns_with_trace, 60) << "the trace runs the panel's width";
 }
 
+// A time trial keeps the lap just ridden and the ghost it raced; each
+// reads back as one lap from the lap line, timed as the trial timed it.
+TEST_F(Telemetry, ATimeTrialLapAgainstTheGhostItRaced)
+{
+    sim.settings.track_folder = "quarry";
+    sim.settings.learning = false;
+    ASSERT_TRUE(race_start(&sim, nullptr, false, false, 0, 1000, 0, 1));
+    pilot_take(&sim, 0);
+    int first_lap = 0;
+    for (int n = 0; n < 400 * TICKS_PER_SECOND && sim.demo.ridden_laps < 2; ++n) {
+        sim_tick(&sim);
+        if (sim.demo.ridden_laps == 1 && !first_lap) {
+            first_lap = race.last_lap_time;
+            EXPECT_EQ(sim.demo.ridden_lap_ghost, "") << "the first lap raced no ghost";
+        }
+    }
+    ASSERT_EQ(sim.demo.ridden_laps, 2) << "two laps ridden";
+    int second_lap = race.last_lap_time;
+    ASSERT_GT(first_lap, 20 * TICKS_PER_SECOND);
+    std::string ghost = second_lap < first_lap ? "beatenlap" : "fastlap";
+    EXPECT_EQ(sim.demo.ridden_lap_ghost, "@quarry/" + ghost + ".rvdemo") << "the ghost as it was raced";
+    EXPECT_EQ(sim.demo.ridden_lap, "@quarry/riddenlap.rvdemo");
+
+    const TimingGates &g = sim_track(sim).objects.gates;
+    for (auto [demo, ticks] : {std::pair{sim.demo.ridden_lap, second_lap}, {sim.demo.ridden_lap_ghost, first_lap}}) {
+        DemoTelemetry t;
+        std::string error;
+        ASSERT_TRUE(telemetry_from_demo(home.path + "/Rutvale/" + demo.substr(1), &t, &error)) << error;
+        ASSERT_EQ(t.riders.size(), 1u);
+        ASSERT_EQ(t.riders[0].laps.size(), 1u) << demo;
+        const LapTelemetry &lap = t.riders[0].laps[0];
+        EXPECT_EQ(lap.lap, 1);
+        EXPECT_NEAR(lap.ticks(), ticks, 1) << demo;
+        int sum = 0;
+        for (int split : lap.splits)
+            sum += split;
+        EXPECT_EQ(sum, lap.ticks());
+        EXPECT_EQ((int)lap.splits.size(), g.normal_lap_count);
+    }
+}
+
 TEST_F(Telemetry, WhatIsNotThereIsSaidSo)
 {
     DemoTelemetry t;
@@ -173,6 +214,11 @@ TEST(AnalysisSimulator, BadInputIsExitStatusTwo)
         << out;
     EXPECT_EQ(simulator("--analyse " + home / "short.rvdemo" + " --plot " + home / "x.png", &out, home.path), 2);
     EXPECT_NE(out.find("finished no lap"), std::string::npos) << out;
+    EXPECT_EQ(simulator("--analyse " + home / "short.rvdemo" + " --against-demo " + home / "gone.rvdemo" + " --plot " +
+                            home / "x.png",
+                        &out, home.path),
+              2);
+    EXPECT_NE(out.find("can't play the demo"), std::string::npos) << out;
     EXPECT_FALSE(path_exists(home / "x.png"));
 }
 

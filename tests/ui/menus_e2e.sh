@@ -13,7 +13,8 @@
 #        Start, the player's bike on the gate, "w" held: the bike rides
 #        faster than 40 mph.
 # Run 3: a time trial starts from its page, then a demo from the Playback
-#        Race page, then the Lap Analysis page on a demo of the pilot's laps.
+#        Race page, then the Lap Analysis page on a demo of the pilot's laps,
+#        from the Playback Race page and from the demo's results board.
 set -u
 # The test takes an X server of its own: other tests' game windows on a
 # shared display would take its key presses and show in its screenshots.
@@ -162,8 +163,10 @@ mkdir -p home/Rutvale/demos
     fail "rutvale-sim could not record a demo: $(tail -3 sim.out)"
 "$sim" --track quarry --pilot --riders 0 --laps 3 --seconds 150 --record @demos/solo-laps.rvdemo > sim.out 2>&1 ||
     fail "rutvale-sim could not record the pilot's laps: $(tail -3 sim.out)"
+"$sim" --track quarry --pilot --riders 0 --laps 2 --seconds 200 --record @demos/two-laps.rvdemo > sim.out 2>&1 ||
+    fail "rutvale-sim could not record the pilot's race: $(tail -3 sim.out)"
 [ -s home/Rutvale/demos/robots.rvdemo ] || fail "no demo recorded"
-start_game
+start_game --accurate-skip
 down 3
 key Return Down Return # Time Trial, Start
 sleep 3
@@ -195,6 +198,20 @@ grep -q "Analysing the laps" "$log" || fail "the Lap Analysis page did not open"
 key Down Down Down Right Right Right Right Right Right Right Right Right Right # the cursor, 5 % on
 shot 26-lap-analysis-cursor
 key Escape Escape # closed, then open on the main page again
+# From the results board: the pilot's two-lap race played through to its
+# end (the Skip key, "/", runs the race on a second a press), then F6.
+down 1
+key Return Down Left Left      # Playback Race, Playback Mode: Playback Only
+key Down Down Down Down Return # Prev Page, the demos: the third
+sleep 2
+xdotool key --window "$window" --repeat 160 --delay 20 slash
+sleep 2
+shot 27-results-board
+key F6
+sleep 3
+shot 28-lap-analysis-from-results
+[ "$(grep -c 'Analysing the laps' "$log")" -ge 2 ] || fail "F6 over the results board did not open the Lap Analysis page"
+key Escape Escape
 open_page 9 24-exit-last
 key Return
 wait_exit || fail "Quit did not exit 0 after the playback"

@@ -67,8 +67,8 @@ const char usage_text[] = "usage: rutvale-sim [OPTION]...\n"
                           "       rutvale-sim --series NAME [--pilot] [--seconds S]\n"
                           "       rutvale-sim --connect HOST[:PORT] [OPTION]...\n"
                           "       rutvale-sim --servers [--list-service HOST[:PORT]]\n"
-                          "       rutvale-sim --analyse DEMO [--slot N] [--lap L] [--against SLOT:LAP] --plot FILE "
-                          "[--csv FILE]\n";
+                          "       rutvale-sim --analyse DEMO [--slot N] [--lap L] [--against SLOT:LAP] "
+                          "[--against-demo DEMO] --plot FILE [--csv FILE]\n";
 
 // Everything the command line sets.
 struct SimOptions {
@@ -165,6 +165,8 @@ std::vector<CommandOption> option_table(SimOptions *o)
             "--against", "SLOT:LAP", "with --analyse: the reference lap (LAP \"best\" or 0: the fastest)",
             [o](const char *v) { return parse_lap_reference(v, &o->analyse.against_slot, &o->analyse.against_lap); },
             "--against needs SLOT:LAP"},
+        name("--against-demo", "DEMO", "with --analyse: take the reference lap from this demo (a time trial's ghost)",
+             &o->analyse.against_demo, "--against-demo needs a demo file"),
         name("--plot", "FILE", "with --analyse: write the analysis as a PNG", &o->analyse.plot, "--plot needs a file"),
         name("--csv", "FILE", "with --analyse: write the lap's samples as CSV", &o->analyse.csv, "--csv needs a file"),
         flag("--fetch-record", "with --connect: download the server's record lap, then stop", &c->fetch_record),
@@ -443,7 +445,13 @@ int run_race(const SimOptions &o)
     auto start = std::chrono::steady_clock::now();
     RaceWatch watch;
     int ghost_ticks = 0;
-    for (; ran < ticks && !sim.race.results_final && !(sim.demo.in && sim.demo.at_end && !sim.race.time_trial); ++ran) {
+    // A recording rides a second past the finish: played back, a crossing
+    // may fall a tick later than it was ridden (positions are kept to a
+    // fraction of an inch), and the finish must still be in the demo.
+    int past_finish = o.record.empty() ? 0 : TICKS_PER_SECOND;
+    for (; ran < ticks && !(sim.demo.in && sim.demo.at_end && !sim.race.time_trial); ++ran) {
+        if (sim.race.results_final && past_finish-- <= 0)
+            break;
         sim_tick(&sim);
         watch_tick(&watch, sim);
         ghost_ticks += sim.race.time_trial && sim.race.slots[1].rider && sim.race.slots[1].kind == KIND_REPLAYED;

@@ -4,6 +4,7 @@
 #include "platform/tick_math.h"
 #include "race/lap_plot.h"
 #include "race/telemetry.h"
+#include "race/timing.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,9 +14,9 @@ namespace
 
 void describe(const char *what, const LapTelemetry &l)
 {
-    int ms = l.ticks() * 1000 / TICKS_PER_SECOND;
-    printf("%s: slot %d lap %d %d:%02d.%03d, %.1f m, top speed %.1f km/h, %zu gates\n", what, l.slot, l.lap, ms / 60000,
-           ms / 1000 % 60, ms % 1000, (double)(l.length * 0.3048f), (double)speed_kmh(l.top_speed), l.splits.size());
+    printf("%s: slot %d lap %d %s, %.1f m, top speed %.1f km/h, %zu gates\n", what, l.slot, l.lap,
+           lap_time_text(l.ticks()).c_str(), (double)(l.length * 0.3048f), (double)speed_kmh(l.top_speed),
+           l.splits.size());
 }
 
 std::string lap_label(const DemoTelemetry &t, const LapTelemetry &l, bool fastest)
@@ -51,15 +52,23 @@ int run_analyse(const AnalyseOptions &o)
         fprintf(stderr, "rutvale-sim: %s\n", error.c_str());
         return 2;
     }
-    const LapTelemetry *lap = telemetry_lap(t, o.slot, o.lap, &error);
-    int against_slot = o.against_slot < 0 ? o.slot : o.against_slot;
-    const LapTelemetry *reference = lap ? telemetry_lap(t, against_slot, o.against_lap, &error) : nullptr;
-    if (!lap || !reference) {
+    // The reference lap: of this demo, or of another one (a ghost's).
+    DemoTelemetry other;
+    if (!o.against_demo.empty() && !telemetry_from_demo(o.against_demo, &other, &error)) {
         fprintf(stderr, "rutvale-sim: %s\n", error.c_str());
         return 2;
     }
+    const DemoTelemetry &rt = o.against_demo.empty() ? t : other;
+    const LapTelemetry *lap = telemetry_lap(t, o.slot, o.lap, &error);
+    int against_slot = o.against_slot >= 0 ? o.against_slot : o.against_demo.empty() ? o.slot : 0;
+    const LapTelemetry *reference = lap ? telemetry_lap(rt, against_slot, o.against_lap, &error) : nullptr;
+    if (!lap || !reference) {
+        fprintf(stderr, "rutvale-sim: %s%s\n", lap && !o.against_demo.empty() ? "the reference demo: " : "",
+                error.c_str());
+        return 2;
+    }
     const LapTelemetry *fastest = telemetry_lap(t, o.slot, 0, &error);
-    const LapTelemetry *ref_fastest = telemetry_lap(t, against_slot, 0, &error);
+    const LapTelemetry *ref_fastest = telemetry_lap(rt, against_slot, 0, &error);
     describe("lap", *lap);
     describe("reference", *reference);
     std::vector<float> difference = lap_time_difference(*lap, *reference);
@@ -83,7 +92,12 @@ int run_analyse(const AnalyseOptions &o)
         LapPlotLabels labels;
         labels.title = t.track_name;
         labels.lap = lap_label(t, *lap, lap == fastest);
-        labels.reference = lap_label(t, *reference, reference == ref_fastest);
+        labels.reference = lap_label(rt, *reference, reference == ref_fastest);
+        // A lap of another demo goes by that demo's name.
+        if (!o.against_demo.empty()) {
+            std::string stem = o.against_demo.substr(o.against_demo.find_last_of('/') + 1);
+            labels.reference = stem.substr(0, stem.rfind(".rvdemo")) + " " + labels.reference;
+        }
         Canvas canvas;
         lap_plot(&canvas, o.width, o.height, font, *lap, *reference, labels);
         if (!canvas_write_png(canvas, o.plot)) {

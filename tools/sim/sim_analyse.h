@@ -6,8 +6,9 @@
 
 struct AnalyseOptions {
     std::string demo, plot, csv;
+    std::string against_demo;               // the reference lap's demo; empty: the same demo
     int slot = 0, lap = 0;                  // lap 0: the slot's fastest
-    int against_slot = -1, against_lap = 0; // -1: the slot's own fastest lap
+    int against_slot = -1, against_lap = 0; // -1: the slot's own fastest lap (slot 0's of another demo)
     int width = 1600, height = 1000;
 };
 
