@@ -449,9 +449,13 @@ void time_trial_laps(Sim *sim, const int laps_before[2])
         DemoState &d = sim->demo;
         d.ridden_lap_ghost = !ghost_riding ? "" : !chosen.empty() ? chosen : fastest;
         if (!ghost || (race.slots[0].next_gate > ghost_gates && race.last_lap_time > 0)) {
-            if (ghost && chosen.empty() && ghost_riding && gf_rename(fastest.c_str(), beaten_lap_demo(folder).c_str()))
-                d.ridden_lap_ghost = beaten_lap_demo(folder);
-            demo_copy(last, fastest);
+            std::string beaten = beaten_lap_demo(folder);
+            bool aside = ghost && chosen.empty() && ghost_riding && gf_rename(fastest.c_str(), beaten.c_str());
+            if (aside)
+                d.ridden_lap_ghost = beaten;
+            // A copy that fails leaves the ghost as it was.
+            if (!demo_copy(last, fastest) && aside && gf_rename(beaten.c_str(), fastest.c_str()))
+                d.ridden_lap_ghost = fastest;
         }
         std::string ridden = ridden_lap_demo(folder);
         d.ridden_lap = race.last_lap_time > 0 && gf_rename(last.c_str(), ridden.c_str()) ? ridden : "";
