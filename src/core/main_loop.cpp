@@ -16,7 +16,6 @@
 #include "platform/tick_math.h"
 #include "platform/window.h"
 #include "race/race.h"
-#include "race/timing.h"
 #include "render/gl_caps.h"
 #include "render/loading_screen.h"
 #include "render/projection.h"
@@ -344,14 +343,6 @@ void loop_step(LoopState *s, const LoopParts &p)
     if (!tick)
         return;
     sim_tick(sim);
-    // A time-trial lap ridden: its time, and that it can be looked into.
-    if (race.time_trial && sim->demo.ridden_laps != s->trial_laps_told) {
-        if (sim->demo.ridden_laps > s->trial_laps_told && race.last_lap_time > 0) {
-            show_messagef("Lap %s%s. F6: lap analysis", lap_time_text(race.last_lap_time).c_str(),
-                          race.last_lap_time == race.best_lap_time ? ", the best" : "");
-        }
-        s->trial_laps_told = sim->demo.ridden_laps;
-    }
     if (p.effects)
         effect_sounds_tick(p.effects, *sim);
     audio_after_tick();

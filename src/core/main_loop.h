@@ -50,7 +50,6 @@ struct LoopState {
     RideWatch rumble;                    // what the player's rider last felt
     std::string sound_device;            // the output device last asked for (empty: the default)
     int swap_interval = -2;              // the swap interval last set (-2: none yet)
-    int trial_laps_told = 0;             // the time trial's laps the player has been told of
     LoopState() { menus.page = PAGE_CLOSED; }
 };
 

@@ -16,6 +16,7 @@
 #include "race/race_local.h"
 #include "race/roster.h"
 #include "race/snapshot.h"
+#include "race/timing.h"
 #include "track/track.h"
 
 #include <algorithm>
@@ -460,6 +461,10 @@ void time_trial_laps(Sim *sim, const int laps_before[2])
         std::string ridden = ridden_lap_demo(folder);
         d.ridden_lap = race.last_lap_time > 0 && gf_rename(last.c_str(), ridden.c_str()) ? ridden : "";
         d.ridden_laps += !d.ridden_lap.empty();
+        // The lap's time, and that it can be looked into.
+        if (!d.ridden_lap.empty())
+            show_messagef("Lap %s%s. F6: lap analysis", lap_time_text(race.last_lap_time).c_str(),
+                          race.last_lap_time == race.best_lap_time ? ", the best" : "");
         // The ghost: the own fastest lap, or the lap chosen instead.
         if (demo_open(sim, chosen.empty() ? fastest : chosen))
             add_ghosts(sim, lap_line);

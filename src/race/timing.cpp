@@ -88,14 +88,6 @@ void time_limit_laps(Sim *sim)
     }
 }
 
-std::string clock_text(double seconds, const char *format)
-{
-    int ms = (int)(seconds * 1000);
-    char text[64];
-    snprintf(text, sizeof text, format, ms / 60000, ms / 1000 % 60, ms % 1000);
-    return text;
-}
-
 } // namespace
 
 std::string lap_time_text(int ticks)
@@ -417,9 +409,7 @@ std::vector<BoardLine> results_board(const Sim &sim)
     if (!race.results_final)
         return lines;
     const OrderEntry &winner = order.entries[0];
-    lines.push_back(
-        {"Total Race Time: " + clock_text((double)(winner.total - race.start_tick) / TICKS_PER_SECOND, "%d:%02d.%03d"),
-         false, false});
+    lines.push_back({"Total Race Time: " + lap_time_text(winner.total - race.start_tick), false, false});
     for (int k = 0; k < order.count; ++k) {
         const OrderEntry &e = order.entries[k];
         const RiderSlot &s = race.slots[e.slot];
