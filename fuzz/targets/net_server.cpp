@@ -3,17 +3,13 @@
 // run between them, so that hostile datagrams meet clients in every phase.
 #include "fuzz_target.h"
 
+#include "fuzz_server.h"
 #include "net/server.h"
 
 FUZZ_TARGET(net_server)
 {
-    server_log_quiet = true;
     Server server;
-    ServerTrack track;
-    track.folder = "quarry";
-    track.first_lap_count = 3;
-    track.normal_lap_count = 5;
-    server.tracks.push_back(track);
+    fuzz_server_setup(&server, 1);
     server.config.gate_delay = 8;
     double now = 100;
     for (size_t at = 0; at + 2 <= size;) {

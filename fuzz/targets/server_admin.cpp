@@ -5,6 +5,7 @@
 // are reached as well as the race's restarts.
 #include "fuzz_target.h"
 
+#include "fuzz_server.h"
 #include "net/server.h"
 #include "net/wire.h"
 
@@ -13,14 +14,8 @@
 FUZZ_TARGET(server_admin)
 {
     fuzz_folders();
-    server_log_quiet = true;
     Server server;
-    ServerTrack track;
-    track.folder = "quarry";
-    track.first_lap_count = 3;
-    track.normal_lap_count = 5;
-    server.tracks.push_back(track);
-    server.tracks.push_back(track);
+    fuzz_server_setup(&server, 2);
     server.config.admin_password = "pw";
     server.config.ban_file = "@fuzz-bans.txt";
     fuzz_remove("fuzz-bans.txt");
