@@ -41,7 +41,7 @@ printf 'RVREC1\n8320|Alpha|crf250(2009)|2026-12-12\n8400|Bravo|yz250|2026-12-11\
 printf 'RV05 1 0 1 0\nquarry\ncrf250(2009)||||\n11\n%039d' 0 | seed lap_records ghost.rvdemo
 
 printf '# banned\n10.0.0.7\n2001:db8::2 # note\n::ffff:1.2.3.4\n' | seed ban_list bans.txt
-printf 'kick 1\nban 0\nbans\n/laps 7\n/minutes 4\n/next\nrestart\nlaps x\n/admin no\nhelp\n' | seed server_admin commands
+printf 'kick 1\nban 0\nbans\n/admin pw\n/laps 7\n/minutes 4\n/next\nrestart\nlaps x\n/admin no\nhelp\n' | seed server_admin commands
 
 # Lobby datagrams: a registration answered with its challenge, a list
 # question (1200 bytes: a length byte of 150 eights) and a server's info.
