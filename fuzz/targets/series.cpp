@@ -20,7 +20,7 @@ FUZZ_TARGET(series)
         return;
     series_read_standings(&series);
     Standings standings = series_standings(series);
-    int lineup[SERIES_SLOTS];
+    int lineup[SLOTS];
     series_lineup(series, lineup);
     (void)standings;
 }

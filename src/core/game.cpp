@@ -60,16 +60,13 @@
 namespace
 {
 
-enum { LINEUP_SLOTS = 40, SLOT_KIND_REPLAYED = 1, SLOT_KIND_ROBOT = 2 };
-
 // Everything start-up builds and shut-down takes down again.
 struct Game {
     Config config;
     GameSettings settings;
     TrackList tracks;
     DemoList demos;
-    int slot_kinds[LINEUP_SLOTS];
-    int lineup[LINEUP_SLOTS];
+    int lineup[SLOTS];
     Window *window;
     MenuContext menus; // what the menus act on, with the pointer axes and menu keys
     bool quit;
@@ -245,13 +242,10 @@ void start_simulation()
     sim_create(&game.sim, &game.track);
     robots_install(&game.sim);
     series_load_all(&game.series, game.tracks, game.settings.debug >= 1);
-    for (int i = 0; i < LINEUP_SLOTS; ++i) {
-        game.slot_kinds[i] = SLOT_KIND_REPLAYED;
-        game.lineup[i] = 0;
-    }
+    std::fill(game.lineup, game.lineup + SLOTS, (int)LINEUP_EMPTY);
     bool demo = !game.settings.file_argument.empty();
     if (!demo)
-        game.lineup[0] = SLOT_KIND_ROBOT;
+        game.lineup[0] = LINEUP_ROBOT;
     fill_race_settings(&game.sim, game.config, game.tracks, game.settings.practice, game.settings.learning,
                        game.settings.debug > 0);
     // A demo named on the command line is played at once on its own track.

@@ -64,12 +64,6 @@ void lift_riders(Sim *sim)
     physics_contacts_clear(&sim->physics);
 }
 
-bool own_watched(const RaceState &race)
-{
-    const RiderSlot &w = race.slots[race.watched_slot];
-    return w.rider && w.kind == KIND_LOCAL;
-}
-
 // The start of a run: the menus set up over the loop's own state.
 void loop_begin(LoopState *state, const LoopParts &p)
 {
@@ -347,7 +341,7 @@ void loop_step(LoopState *s, const LoopParts &p)
         effect_sounds_tick(p.effects, *sim);
     audio_after_tick();
     const RiderSlot &own_slot = race.slots[race.watched_slot];
-    if (own_slot.rider && own_slot.kind == KIND_LOCAL && p.window) {
+    if (is_own_slot(own_slot) && p.window) {
         Rumble shake = rumble_for_tick(&s->rumble, *own_slot.rider, (float)p.config->rumble.value);
         if (shake.milliseconds > 0)
             input_rumble(p.window, shake.low, shake.high, shake.milliseconds);
@@ -355,7 +349,7 @@ void loop_step(LoopState *s, const LoopParts &p)
     // With --debug, the player's speed once a second: what a tester (or a
     // test) reads to see the bike ride.
     const RiderSlot &ws = race.slots[race.watched_slot];
-    if (p.settings->debug >= 1 && ws.rider && ws.kind == KIND_LOCAL && race.tick % TICKS_PER_SECOND == 0)
+    if (p.settings->debug >= 1 && is_own_slot(ws) && race.tick % TICKS_PER_SECOND == 0)
         zeph_log("Tick %d (gate drop at %d): player at %.1f mph\n", race.tick, race.start_tick,
                  frame_speed(ws.rider) / 1.4666667f);
 }
@@ -521,7 +515,7 @@ bool route_event(LoopState *s, const Config &c, const InputEvent &event)
     }
     if ((is_bound_key(c, BIND_PREVIOUS_BIKE, e) || is_bound_key(c, BIND_NEXT_BIKE, e)) && ctx && ctx->sim) {
         const RaceState &race = ctx->sim->race;
-        bool own = race.slots[race.watched_slot].kind == KIND_LOCAL && race.slots[race.watched_slot].rider;
+        bool own = own_watched(race);
         bool warmup = s->connected && !has_start_slot(ctx->sim->network);
         if (!own || warmup || c.spy)
             watch_next_in_order(ctx->sim, is_bound_key(c, BIND_NEXT_BIKE, e) ? 1 : -1);

@@ -71,7 +71,7 @@ void reset(NetClient *c, Sim *sim)
     *c = fresh;
     sim->network.connected = false;
     sim->network.server_race = false;
-    sim->network.start_slot = REMOTE_SLOTS;
+    sim->network.start_slot = SLOTS;
 }
 
 RiderDescription own_description(const NetClient &c, const Sim &sim)
@@ -130,7 +130,7 @@ void connect(NetClient *c, Sim *sim, double now)
     c->random_value = (uint32_t)micro * 1103515245u + 12345u;
     remote_clear(&sim->network);
     sim->network.connected = true;
-    sim->network.start_slot = REMOTE_SLOTS;
+    sim->network.start_slot = SLOTS;
     show_message("Contacting server\n");
     send_hello(c);
 }
@@ -190,7 +190,7 @@ void send_handshake(NetClient *c, Sim *sim)
 void send_state(NetClient *c, Sim *sim)
 {
     const NetworkRace &n = sim->network;
-    if (!has_start_slot(n) || c->client_id >= REMOTE_SLOTS || sim->race.tick % 4 != 0)
+    if (!has_start_slot(n) || c->client_id >= SLOTS || sim->race.tick % 4 != 0)
         return;
     const Rider *r = sim->race.slots[c->client_id].rider;
     if (!r)
@@ -207,7 +207,7 @@ void send_state(NetClient *c, Sim *sim)
 // Queues the player's newest gate crossing when its gate count changed.
 void report_crossing(NetClient *c, Sim *sim, double now)
 {
-    if (!has_start_slot(sim->network) || c->client_id >= REMOTE_SLOTS)
+    if (!has_start_slot(sim->network) || c->client_id >= SLOTS)
         return;
     const RiderSlot &s = sim->race.slots[c->client_id];
     if (!s.rider || s.next_gate == c->reported_gates)
@@ -238,7 +238,7 @@ void take_time(NetClient *c, Sim *sim, const uint8_t *b)
         // A hostile echo must not overflow the difference.
         int64_t ping = (int64_t)sim->race.tick - (int64_t)(int32_t)echo;
         c->ping = (int)std::clamp<int64_t>(ping, 0, 1 << 20);
-        if (c->client_id < REMOTE_SLOTS)
+        if (c->client_id < SLOTS)
             sim->network.ping[c->client_id] = c->ping;
     }
     if (c->state == NET_RACE_STARTED) {
@@ -260,7 +260,7 @@ void take_crossings(NetClient *c, Sim *sim, const uint8_t *b, int length)
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t *e = b + 14 + 12 * i;
         int slot = wire_i32(e, 0), position = wire_i32(e, 4), tick = wire_i32(e, 8);
-        if (slot < 0 || slot >= REMOTE_SLOTS || (uint32_t)slot == c->client_id || position < 0 ||
+        if (slot < 0 || slot >= SLOTS || (uint32_t)slot == c->client_id || position < 0 ||
             position > max_gate_position || !sim->race.slots[slot].rider)
             continue;
         RiderSlot &s = sim->race.slots[slot];
@@ -367,7 +367,7 @@ void take_reliable(NetClient *c, Sim *sim, const uint8_t *b, int length, double 
             c->arcade_disabled = true;
             bool was_on = sim->settings.setup.arcade;
             sim->settings.setup.arcade = false;
-            if (c->client_id < REMOTE_SLOTS)
+            if (c->client_id < SLOTS)
                 if (Rider *r = sim->race.slots[c->client_id].rider)
                     apply_bike_setup(r, sim->settings.setup);
             if (was_on)
@@ -403,8 +403,8 @@ void take_announcement(NetClient *c, Sim *sim, const TrackList &tracks, const ui
     remote_clear(&n);
     for (RiderDescription &d : n.riders)
         d = RiderDescription();
-    std::fill(c->lineup, c->lineup + REMOTE_SLOTS, LINEUP_EMPTY);
-    n.start_slot = REMOTE_SLOTS;
+    std::fill(c->lineup, c->lineup + SLOTS, LINEUP_EMPTY);
+    n.start_slot = SLOTS;
     c->highest_slot = NET_NO_SLOT;
     c->server_tick = 0;
     c->reported_gates = 0;
@@ -416,7 +416,7 @@ void take_rider(NetClient *c, Sim *sim, const uint8_t *b, int length)
     if (length < 9)
         return;
     int slot = wire_i32(b, 5);
-    if (slot < 0 || slot >= REMOTE_SLOTS || (c->highest_slot != NET_NO_SLOT && slot <= c->highest_slot))
+    if (slot < 0 || slot >= SLOTS || (c->highest_slot != NET_NO_SLOT && slot <= c->highest_slot))
         return;
     RiderDescription d;
     if (!description_parse(wire_text(b, length, 9, NET_DESCRIPTION_MAX), &d))
@@ -433,7 +433,7 @@ void take_race_start(NetClient *c, Sim *sim, const uint8_t *b, int length)
         return;
     int start = wire_i32(b, 5);
     NetworkRace &n = sim->network;
-    n.start_slot = start >= 0 && start < REMOTE_SLOTS ? start : REMOTE_SLOTS;
+    n.start_slot = start >= 0 && start < SLOTS ? start : SLOTS;
     n.server_race = true;
     n.track_folder = c->track_folder;
     n.start_tick = c->start_tick;
@@ -463,7 +463,7 @@ void take_states(NetClient *c, Sim *sim, const uint8_t *b, int length)
         const uint8_t *r = b + 17 + NET_RECORD_BYTES * i;
         uint32_t word = wire_u32(r, 0);
         int slot = (int)(word & 63), ping = (int)(word >> 6), tick = wire_i32(r, 4);
-        if (slot >= REMOTE_SLOTS || (uint32_t)slot == c->client_id)
+        if (slot >= SLOTS || (uint32_t)slot == c->client_id)
             continue;
         RiderSnapshot s;
         std::copy(r + 8, r + 8 + SNAPSHOT_BYTES, s.bytes);
@@ -479,7 +479,7 @@ void net_handle(NetClient *c, Sim *sim, const TrackList &tracks, const uint8_t *
     (void)now;
     if (length < 1)
         return;
-    bool known = c->client_id < REMOTE_SLOTS;
+    bool known = c->client_id < SLOTS;
     bool race_matches = length >= 5 && wire_u32(b, 1) == c->race_id;
     bool in_race = c->state == NET_RACE_STARTED || c->state == NET_RACING;
     switch (b[0]) {
@@ -489,7 +489,7 @@ void net_handle(NetClient *c, Sim *sim, const TrackList &tracks, const uint8_t *
     case NET_WELCOME:
         if (c->state != NET_CONTACTING || length < 13)
             break;
-        if (wire_u32(b, 1) >= REMOTE_SLOTS)
+        if (wire_u32(b, 1) >= SLOTS)
             break;
         if (wire_u32(b, 9) != NET_PROTOCOL_VERSION) {
             show_message("Server version does not match client version\n");
@@ -557,7 +557,7 @@ void net_poll(NetClient *c, Sim *sim, const TrackList &tracks, double now)
     RaceState &race = sim->race;
     if (c->server_tick > 0)
         ++c->server_tick;
-    if (has_start_slot(n) && c->client_id < REMOTE_SLOTS && n.rings.size() == REMOTE_SLOTS)
+    if (has_start_slot(n) && c->client_id < SLOTS && n.rings.size() == SLOTS)
         if (const Rider *own = race.slots[c->client_id].rider) {
             SnapshotRing &ring = n.rings[c->client_id];
             if (ring.stamps[ring.newest] != race.tick)
@@ -668,7 +668,7 @@ void net_chat(NetClient *c, const std::string &text, double now)
 
 int net_ping_ms(const NetClient &c, const Sim &sim, int slot)
 {
-    int ticks = (uint32_t)slot == c.client_id ? c.ping : slot >= 0 && slot < REMOTE_SLOTS ? sim.network.ping[slot] : 0;
+    int ticks = (uint32_t)slot == c.client_id ? c.ping : slot >= 0 && slot < SLOTS ? sim.network.ping[slot] : 0;
     return ticks * 1000 / TICKS_PER_SECOND;
 }
 

@@ -69,7 +69,7 @@ struct NetClient {
     uint8_t track_hash[20] = {};
     int server_tick = 0;
     int highest_slot = NET_NO_SLOT;
-    int lineup[REMOTE_SLOTS] = {};
+    int lineup[SLOTS] = {};
     int ping = 0; // ticks, the player's
     bool arcade_disabled = false;
     double last_send = 0;

@@ -172,8 +172,8 @@ bool lobby_read_info(const uint8_t *bytes, int length, uint32_t *nonce, ServerIn
     *nonce = in.u32();
     ServerInfo i;
     i.id = in.u32();
-    i.riders = (int)std::min<uint32_t>(in.u32(), 40);
-    i.max_riders = (int)std::min<uint32_t>(in.u32(), 40);
+    i.riders = (int)std::min<uint32_t>(in.u32(), (uint32_t)SLOTS);
+    i.max_riders = (int)std::min<uint32_t>(in.u32(), (uint32_t)SLOTS);
     i.laps = (int)std::min<uint32_t>(in.u32(), 1000);
     i.minutes = (int)std::min<uint32_t>(in.u32(), 100000);
     i.password = in.u32() & 1;

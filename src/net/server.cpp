@@ -93,8 +93,8 @@ void describe_riders(Server *s, int slot, int highest)
     if (entry_open(*s))
         return; // the field is still filling
     bool sent = false;
-    for (int k = 0; k < 40; ++k) {
-        if (k == slot || (highest >= 0 && highest < 40 && k <= highest) || !racing(s->clients[k], s->race_id))
+    for (int k = 0; k < SLOTS; ++k) {
+        if (k == slot || (highest >= 0 && highest < SLOTS && k <= highest) || !racing(s->clients[k], s->race_id))
             continue;
         WireWriter w;
         w.u8(NET_RIDER_INFO);
@@ -194,7 +194,7 @@ void take_state(Server *s, int slot, const uint8_t *b)
 void take_hello(Server *s, const uint8_t *b, const NetAddress &from, double now)
 {
     int slot = -1;
-    for (int k = 0; k < 40; ++k)
+    for (int k = 0; k < SLOTS; ++k)
         if (s->clients[k].used && net_same_address(s->clients[k].address, from))
             slot = k;
     if (slot < 0 && server_banned(*s, from)) {
@@ -210,7 +210,7 @@ void take_hello(Server *s, const uint8_t *b, const NetAddress &from, double now)
     }
     if (slot < 0) {
         int used = server_clients(*s);
-        for (int k = 0; k < 40 && slot < 0 && used < s->config.max_players; ++k)
+        for (int k = 0; k < SLOTS && slot < 0 && used < s->config.max_players; ++k)
             if (!s->clients[k].used)
                 slot = k;
         if (slot < 0) {
@@ -226,7 +226,7 @@ void take_hello(Server *s, const uint8_t *b, const NetAddress &from, double now)
         s->random = s->random * 1664525u + 1013904223u;
         c.key = s->random ^ (uint32_t)(now * 1e6);
         c.client_value = wire_u32(b, 5);
-        std::fill(c.relayed_tick, c.relayed_tick + 40, -1);
+        std::fill(c.relayed_tick, c.relayed_tick + SLOTS, -1);
         char text[NET_ADDRESS_TEXT];
         net_address_text(from, text, sizeof text);
         server_log("slot %d: hello from %s", slot, text);
@@ -286,7 +286,7 @@ void take_client_info(Server *s, int slot, const uint8_t *b, int length, double 
 int sender_slot(Server *s, const uint8_t *b, const NetAddress &from)
 {
     uint32_t id = wire_u32(b, 1);
-    if (id >= 40)
+    if (id >= SLOTS)
         return -1;
     const ServerClient &c = s->clients[id];
     if (!c.used || !net_same_address(c.address, from))
@@ -356,7 +356,7 @@ int server_clients(const Server &s)
 bool server_open(Server *s, const ServerConfig &config, std::string *error)
 {
     s->config = config;
-    s->config.max_players = std::clamp(config.max_players, 1, 40);
+    s->config.max_players = std::clamp(config.max_players, 1, (int)SLOTS);
     std::vector<std::string> folders = config.tracks;
     if (folders.empty())
         folders = build_track_list(false).folders;

@@ -15,6 +15,7 @@
 #include "net/records.h"
 #include "net/wire.h"
 #include "platform/datagram.h"
+#include "race/slots.h"
 #include "race/snapshot.h"
 
 #include <cstdint>
@@ -29,7 +30,7 @@ struct ServerConfig {
     int laps = 3;
     int minutes = 0; // a time limit instead of laps when above 0
     std::string password;
-    int max_players = 40;
+    int max_players = SLOTS;
     double gate_delay = 20;                         // seconds from the first player's arrival to the gate drop
     double results_time = 10;                       // seconds the results stand before the next race
     double timeout = 5;                             // seconds of silence before a client is dropped
@@ -76,7 +77,7 @@ struct ServerClient {
     uint32_t echo = 0;       // its newest local tick not yet echoed (0: none)
     uint32_t last_value = 0; // the newest server value it echoed
     int ping = 0;            // ticks
-    int relayed_tick[40];    // per slot, the newest snapshot tick sent to it
+    int relayed_tick[SLOTS];    // per slot, the newest snapshot tick sent to it
     int gates = 0;           // sequence positions passed in this race
     int last_crossing_tick = -1;
     bool finished = false;
@@ -100,7 +101,7 @@ struct Server {
     ServerConfig config;
     std::vector<ServerTrack> tracks;
     int socket = -1;
-    ServerClient clients[40];
+    ServerClient clients[SLOTS];
     uint32_t race_id = 1;
     int track_index = 0;
     int race_phase = RACE_LOBBY;

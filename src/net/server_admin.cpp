@@ -36,7 +36,7 @@ int named_slot(const Server &s, const std::string &argument, std::string *answer
 {
     char extra;
     int slot;
-    if (sscanf(argument.c_str(), "%d %c", &slot, &extra) != 1 || slot < 0 || slot >= 40 || !s.clients[slot].used) {
+    if (sscanf(argument.c_str(), "%d %c", &slot, &extra) != 1 || slot < 0 || slot >= SLOTS || !s.clients[slot].used) {
         *answer = "No rider in slot '" + argument + "'";
         return -1;
     }

@@ -36,12 +36,12 @@ void end_race(Server *s, double now, const char *why)
 
 void relay_states(Server *s)
 {
-    for (int k = 0; k < 40; ++k) {
+    for (int k = 0; k < SLOTS; ++k) {
         ServerClient &c = s->clients[k];
         if (!c.used || c.race_id != s->race_id || c.phase != PHASE_READY)
             continue;
-        int records[40], count = 0;
-        for (int j = 0; j < 40; ++j) {
+        int records[SLOTS], count = 0;
+        for (int j = 0; j < SLOTS; ++j) {
             const ServerClient &o = s->clients[j];
             if (j != k && racing(o, s->race_id) && o.has_snapshot && o.snapshot_tick > c.relayed_tick[j])
                 records[count++] = j;
@@ -149,7 +149,7 @@ void send_text_all(Server *s, const std::string &text, double now)
 {
     WireWriter data;
     data.text(text, NET_RELIABLE_TEXT);
-    for (int k = 0; k < 40; ++k)
+    for (int k = 0; k < SLOTS; ++k)
         if (s->clients[k].used && s->clients[k].phase != PHASE_WELCOMED)
             queue_reliable(s, k, RELIABLE_TEXT, data, now);
 }
@@ -186,7 +186,7 @@ void announce(Server *s, int slot)
         c.lap_unrecorded = false;
         c.lap_snapshots.clear();
         c.pending_crossings.clear();
-        std::fill(c.relayed_tick, c.relayed_tick + 40, -1);
+        std::fill(c.relayed_tick, c.relayed_tick + SLOTS, -1);
     }
 }
 
@@ -225,7 +225,7 @@ void start_new_race(Server *s, int track_index, double now)
     s->race_phase = RACE_LOBBY;
     if (server_clients(*s) > 0)
         start_clock(s);
-    for (int k = 0; k < 40; ++k)
+    for (int k = 0; k < SLOTS; ++k)
         if (s->clients[k].used)
             s->clients[k].restart_wanted = false;
     (void)now;
@@ -281,7 +281,7 @@ void take_crossing(Server *s, int slot, int position, int tick)
     }
     if (c.finished)
         server_log("slot %d finished", slot);
-    for (int k = 0; k < 40; ++k)
+    for (int k = 0; k < SLOTS; ++k)
         if (k != slot && s->clients[k].used && s->clients[k].race_id == s->race_id &&
             s->clients[k].pending_crossings.size() < 100)
             s->clients[k].pending_crossings.push_back({slot, position, tick});
@@ -296,7 +296,7 @@ void server_step(Server *s, double now)
     race_flow(s, now);
     server_lobby_step(s, now);
 
-    for (int k = 0; k < 40; ++k) {
+    for (int k = 0; k < SLOTS; ++k) {
         ServerClient &c = s->clients[k];
         if (!c.used)
             continue;
@@ -341,7 +341,7 @@ void server_step(Server *s, double now)
 
 void server_close(Server *s)
 {
-    for (int k = 0; k < 40; ++k)
+    for (int k = 0; k < SLOTS; ++k)
         if (s->clients[k].used) {
             WireWriter w;
             w.u8(NET_DISCONNECTED);

@@ -179,7 +179,7 @@ void server_lap_line(Server *s, int slot, int tick, double now)
         }
         if (place == 0)
             send_text_all(s, "Lap record on " + track + ": " + lap_record_line(lap), now);
-        for (int k = 0; k < 40; ++k)
+        for (int k = 0; k < SLOTS; ++k)
             if (s->clients[k].used && s->clients[k].phase != PHASE_WELCOMED)
                 send_records(s, k, now);
     }

@@ -71,7 +71,7 @@ enum NetReliable {
 enum {
     NET_DEFAULT_PORT = 19800,
     NET_PROTOCOL_VERSION = 4,
-    NET_NO_SLOT = 40,
+    NET_NO_SLOT = SLOTS,
     NET_STATE_BYTES = 60,
     NET_RECORD_BYTES = 47,
     NET_MAX_DATAGRAM = 2048,

@@ -133,7 +133,7 @@ void demo_record_tick(Sim *sim)
     const NetworkRace &network = sim->network;
     const Terrain &ground = sim_track(*sim).terrain;
     int behind = sim->race.tick - 127;
-    bool from_rings = network.connected && network.rings.size() == REMOTE_SLOTS;
+    bool from_rings = network.connected && network.rings.size() == SLOTS;
     if (from_rings && behind < 0)
         return;
     uint8_t tick[SLOTS * SNAPSHOT_BYTES];
@@ -142,7 +142,7 @@ void demo_record_tick(Sim *sim)
         if (!demo_records(*sim, k))
             continue;
         const Rider *r = sim->race.slots[k].rider;
-        RiderSnapshot s = from_rings && k < REMOTE_SLOTS ? ring_sample(network.rings[(size_t)k], behind, r, ground)
+        RiderSnapshot s = from_rings && k < SLOTS ? ring_sample(network.rings[(size_t)k], behind, r, ground)
                                                          : snapshot_encode(*r, ground);
         memcpy(tick + n, s.bytes, SNAPSHOT_BYTES);
         n += SNAPSHOT_BYTES;

@@ -279,7 +279,7 @@ void sim_tick(Sim *sim)
     if (network.connected) {
         count = 0;
         const RiderSlot &own = race.slots[race.watched_slot];
-        if (has_start_slot(network) && own.rider && own.kind == KIND_LOCAL) {
+        if (has_start_slot(network) && is_own_slot(own)) {
             list[count++] = own.rider;
             for (int k = 0; k < SLOTS; ++k)
                 if (is_remote(*sim, k) && !remote_silent(*sim, k))
@@ -334,7 +334,7 @@ void sim_tick(Sim *sim)
             set_course_aim(*sim, s);
             rider_step(s.rider, s.kind != KIND_REPLAYED, race.tick);
             // In a server's race the server tells where the others are in it.
-            if (!network.connected || s.kind == KIND_LOCAL)
+            if (!network.connected || is_own_slot(s))
                 rider_progress_step(sim, k);
         }
     }

@@ -16,6 +16,7 @@
 #include "race/remote.h"
 #include "race/roost.h"
 #include "race/roster.h"
+#include "race/slots.h"
 #include "race/timing.h"
 
 #include <cstdint>
@@ -26,10 +27,6 @@ struct Rider;
 struct Sim;
 struct Track;
 struct Workers;
-
-enum { SLOTS = 40 };
-
-enum SlotKind { KIND_LOCAL = 0, KIND_REPLAYED = 1, KIND_ROBOT = 2 };
 
 // Line-up values of a start slot.
 enum LineupValue {
@@ -88,6 +85,18 @@ struct RaceState {
     RaceOrder final_order;        // with penalties, once every rider has finished
     bool results_final = false;
 };
+
+// The player's own rider: a slot ridden from this machine's controls.
+inline bool is_own_slot(const RiderSlot &slot)
+{
+    return slot.rider && slot.kind == KIND_LOCAL;
+}
+
+// The watched slot is the player's own rider.
+inline bool own_watched(const RaceState &race)
+{
+    return is_own_slot(race.slots[race.watched_slot]);
+}
 
 // Something that rides a slot: each tick, right before its rider steps, it
 // fills the slot's input from what it sees of the race (a robot also keeps

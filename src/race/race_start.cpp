@@ -291,7 +291,7 @@ void fill_slot(Sim *sim, int k, int v, bool playing, size_t *demo_rider)
         slot.rider = rider_create(&sim->physics, robot ? robot->outfit : unknown, k);
         slot.kind = KIND_ROBOT;
     }
-    bool own_place = network.server_race && slot.kind == KIND_LOCAL && has_start_slot(network);
+    bool own_place = network.server_race && is_own_slot(slot) && has_start_slot(network);
     place_on_grid(sim_track(*sim), slot.rider, k, own_place ? network.start_slot : -1);
     rider_enable(slot.rider);
     if (slot.kind == KIND_ROBOT) {
@@ -344,9 +344,8 @@ void set_off(Sim *sim, bool record_demo, bool playing)
     results_update(sim);
     if (!race.slots[race.watched_slot].rider && race.order.count)
         race.watched_slot = race.order.entries[0].slot;
-    Rider *watched = race.slots[race.watched_slot].rider;
-    if (watched && race.slots[race.watched_slot].kind == KIND_LOCAL)
-        apply_bike_setup(watched, sim->settings.setup);
+    if (own_watched(race))
+        apply_bike_setup(race.slots[race.watched_slot].rider, sim->settings.setup);
 }
 
 } // namespace

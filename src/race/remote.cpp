@@ -11,11 +11,11 @@
 
 void remote_clear(NetworkRace *n)
 {
-    n->rings.resize(REMOTE_SLOTS);
+    n->rings.resize(SLOTS);
     for (SnapshotRing &ring : n->rings)
         ring_clear(&ring);
-    std::fill(n->last_received, n->last_received + REMOTE_SLOTS, -1);
-    std::fill(n->ping, n->ping + REMOTE_SLOTS, 0);
+    std::fill(n->last_received, n->last_received + SLOTS, -1);
+    std::fill(n->ping, n->ping + SLOTS, 0);
 }
 
 bool is_remote(const Sim &sim, int slot)
@@ -33,7 +33,7 @@ bool remote_silent(const Sim &sim, int slot)
 bool remote_receive(Sim *sim, int slot, int tick, const RiderSnapshot &snapshot, int ping)
 {
     NetworkRace &n = sim->network;
-    if (slot < 0 || slot >= REMOTE_SLOTS || !is_remote(*sim, slot) || n.rings.size() != REMOTE_SLOTS)
+    if (slot < 0 || slot >= SLOTS || !is_remote(*sim, slot) || n.rings.size() != SLOTS)
         return false;
     if (n.last_received[slot] >= 0 && tick <= n.last_received[slot])
         return false;
@@ -59,12 +59,12 @@ bool remote_receive(Sim *sim, int slot, int tick, const RiderSnapshot &snapshot,
 void remote_riders_set(Sim *sim)
 {
     NetworkRace &n = sim->network;
-    if (!n.connected || n.rings.size() != REMOTE_SLOTS)
+    if (!n.connected || n.rings.size() != SLOTS)
         return;
     const Terrain &ground = sim_track(*sim).terrain;
     int tick = sim->race.tick;
     bool any_gone = false;
-    for (int k = 0; k < REMOTE_SLOTS; ++k) {
+    for (int k = 0; k < SLOTS; ++k) {
         if (!is_remote(*sim, k))
             continue;
         // Five seconds without a word: the player has left or lost the
@@ -92,14 +92,14 @@ void remote_riders_set(Sim *sim)
 
 void remote_save_velocities(Sim *sim)
 {
-    for (int k = 0; k < REMOTE_SLOTS; ++k)
+    for (int k = 0; k < SLOTS; ++k)
         if (is_remote(*sim, k))
             rider_save_velocities(sim->race.slots[k].rider);
 }
 
 void remote_restore_velocities(Sim *sim)
 {
-    for (int k = 0; k < REMOTE_SLOTS; ++k)
+    for (int k = 0; k < SLOTS; ++k)
         if (is_remote(*sim, k))
             rider_restore_velocities(sim->race.slots[k].rider);
 }
@@ -108,7 +108,7 @@ void false_start_step(Sim *sim, int slot)
 {
     RaceState &race = sim->race;
     Rider *r = race.slots[slot].rider;
-    if (!sim->network.connected || !r || race.slots[slot].kind != KIND_LOCAL)
+    if (!sim->network.connected || !is_own_slot(race.slots[slot]))
         return;
     if (race.false_start_penalty == 0 && race.tick <= race.start_tick) {
         const dReal *p = dBodyGetPosition(r->bodies[FRAME]);

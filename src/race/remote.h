@@ -8,6 +8,7 @@
 #pragma once
 
 #include "physics/rider.h"
+#include "race/slots.h"
 #include "race/snapshot.h"
 
 #include <cstdint>
@@ -15,8 +16,6 @@
 #include <vector>
 
 struct Sim;
-
-enum { REMOTE_SLOTS = 40 };
 
 // What the server tells of a rider: bike, four texture names (empty for
 // the default), number and name.
@@ -30,10 +29,10 @@ struct NetworkRace {
     bool server_race = false; // race_start takes the server's track and start tick
     std::string track_folder;
     int start_tick = 0;
-    int start_slot = REMOTE_SLOTS; // the player's start position; REMOTE_SLOTS: none (warmup)
-    RiderDescription riders[REMOTE_SLOTS];
-    int last_received[REMOTE_SLOTS] = {}; // tick of the newest applied snapshot (-1: none)
-    int ping[REMOTE_SLOTS] = {};          // ticks
+    int start_slot = SLOTS; // the player's start position; SLOTS: none (warmup)
+    RiderDescription riders[SLOTS];
+    int last_received[SLOTS] = {}; // tick of the newest applied snapshot (-1: none)
+    int ping[SLOTS] = {};          // ticks
     std::vector<SnapshotRing> rings;      // one per slot while connected
 };
 
@@ -43,7 +42,7 @@ void remote_clear(NetworkRace *network);
 // Whether the player has a start position in the server's race.
 inline bool has_start_slot(const NetworkRace &n)
 {
-    return n.start_slot >= 0 && n.start_slot < REMOTE_SLOTS;
+    return n.start_slot >= 0 && n.start_slot < SLOTS;
 }
 
 // Whether a slot's rider is a remote player (connected, kind 1, with a rider).

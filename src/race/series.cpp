@@ -107,7 +107,7 @@ bool series_read(const char *file_name, const TrackList &tracks, Series *s, bool
     do {
         if (!read_text_item(f, &s->name))
             break;
-        if (gf_scanf(f, "%d %1023s", &n, word) != 2 || n < 0 || n >= SERIES_SLOTS)
+        if (gf_scanf(f, "%d %1023s", &n, word) != 2 || n < 0 || n >= SLOTS)
             break;
         s->skill = 2;
         for (int i = 0; i < 3; ++i)
@@ -167,10 +167,10 @@ void series_read_standings(Series *s)
         return;
     }
     for (SeriesEvent &e : s->events) {
-        int read[SERIES_SLOTS];
+        int read[SLOTS];
         bool whole = true;
         for (int r = 0; r <= field(*s) && whole; ++r)
-            whole = read_int(f, &read[r]) && read[r] >= 1 && read[r] <= SERIES_SLOTS;
+            whole = read_int(f, &read[r]) && read[r] >= 1 && read[r] <= SLOTS;
         if (!whole)
             break;
         for (int r = 0; r <= field(*s); ++r)
@@ -184,16 +184,16 @@ void series_read_standings(Series *s)
 void series_classify(Series *s)
 {
     int riders = field(*s) + 1;
-    long accumulator[SERIES_SLOTS] = {};
+    long accumulator[SLOTS] = {};
     for (int e = 0; e < s->completed; ++e) {
         SeriesEvent &ev = s->events[e];
         for (int r = 0; r < riders; ++r)
-            accumulator[r] += ev.moto_points[std::clamp(ev.positions[r], 0, SERIES_SLOTS - 1)];
+            accumulator[r] += ev.moto_points[std::clamp(ev.positions[r], 0, SLOTS - 1)];
         if (!ends_round(ev))
             continue;
         // Each rider is ranked once: the most moto points first, on equal
         // points the better place in this moto, then the lower index.
-        bool ranked[SERIES_SLOTS] = {};
+        bool ranked[SLOTS] = {};
         for (int rank = 0; rank < riders; ++rank) {
             int best = -1;
             for (int r = 0; r < riders; ++r) {
@@ -211,9 +211,9 @@ void series_classify(Series *s)
     }
 }
 
-void series_lineup(const Series &s, int lineup[SERIES_SLOTS])
+void series_lineup(const Series &s, int lineup[SLOTS])
 {
-    std::fill(lineup, lineup + SERIES_SLOTS, 0);
+    std::fill(lineup, lineup + SLOTS, 0);
     int n = field(s);
     auto value = [&](int rider) { return rider == n ? (int)LINEUP_HUMAN : LINEUP_NUMBER + s.numbers[rider]; };
     if (s.completed == 0) {
@@ -221,7 +221,7 @@ void series_lineup(const Series &s, int lineup[SERIES_SLOTS])
             lineup[i] = value(i);
         return;
     }
-    int picks[SERIES_SLOTS];
+    int picks[SLOTS];
     if (n <= 14) {
         for (int k = 0; k < 15; ++k)
             picks[k] = 6 + 2 * k;
@@ -233,7 +233,7 @@ void series_lineup(const Series &s, int lineup[SERIES_SLOTS])
             if (10 + d <= 20)
                 picks[k++] = 10 + d;
         }
-        for (int slot = 21; slot < SERIES_SLOTS; ++slot)
+        for (int slot = 21; slot < SLOTS; ++slot)
             picks[k++] = slot;
     }
     // Picks go from the last of the previous event to its winner.
@@ -263,7 +263,7 @@ bool series_start_event(SeriesList *series, Sim *sim, TrackList *tracks, int ind
         return false;
     sim->settings.track_folder = e.folder;
     sim->settings.track_name = tracks->names[(size_t)tracks->selected];
-    int lineup[SERIES_SLOTS];
+    int lineup[SLOTS];
     series_lineup(s, lineup);
     sim->results_hook.report = [](void *context, Sim *race) {
         series_record_result(static_cast<SeriesList *>(context), race);
@@ -303,7 +303,7 @@ void series_record_result(SeriesList *series, Sim *sim)
         const RiderSlot &rs = race.slots[slot];
         if (!rs.rider)
             continue;
-        if (rs.kind == KIND_LOCAL) {
+        if (is_own_slot(rs)) {
             if (!placed[(size_t)n] && (final || (is_finished(sim, slot) && cutting_penalty(*sim, slot) == 0))) {
                 e.positions[n] = rank++;
                 placed[(size_t)n] = true;
@@ -338,7 +338,7 @@ std::vector<int> series_totals(const Series &s)
         if (!ends_round(ev))
             continue;
         for (int r = 0; r <= field(s); ++r)
-            totals[(size_t)r] += ev.round_points[std::clamp(ev.round_ranks[r], 0, SERIES_SLOTS - 1)];
+            totals[(size_t)r] += ev.round_points[std::clamp(ev.round_ranks[r], 0, SLOTS - 1)];
     }
     return totals;
 }
@@ -393,7 +393,7 @@ Standings series_standings(const Series &s)
                 std::string cell = "-";
                 if (last < s.completed) {
                     const SeriesEvent &end = s.events[last];
-                    int points = end.round_points[std::clamp(end.round_ranks[r], 0, SERIES_SLOTS - 1)];
+                    int points = end.round_points[std::clamp(end.round_ranks[r], 0, SLOTS - 1)];
                     if (motos == 1) {
                         snprintf(text, sizeof text, "%d (%d)", points, end.round_ranks[r] + 1);
                     } else {

@@ -16,22 +16,24 @@
 // event with the 1-based positions of rider indexes 0..N ("%d " each).
 #pragma once
 
+#include "race/slots.h"
+
 #include <string>
 #include <vector>
 
 struct Sim;
 struct TrackList;
 
-enum { SERIES_SLOTS = 40, SERIES_MAX_EVENTS = 1000, SERIES_MAX_POINTS = 1000000 };
+enum { SERIES_MAX_EVENTS = 1000, SERIES_MAX_POINTS = 1000000 };
 
 struct SeriesEvent {
     std::string name;
     std::string folder; // the track's folder, one of the track list's
     int minutes = 0, laps = 0;
-    int moto_points[SERIES_SLOTS] = {};
-    int round_points[SERIES_SLOTS] = {};
-    int positions[SERIES_SLOTS] = {};   // per rider index, 0-based
-    int round_ranks[SERIES_SLOTS] = {}; // per rider index, in the round this moto ends
+    int moto_points[SLOTS] = {};
+    int round_points[SLOTS] = {};
+    int positions[SLOTS] = {};   // per rider index, 0-based
+    int round_ranks[SLOTS] = {}; // per rider index, in the round this moto ends
 };
 
 struct Series {
@@ -66,7 +68,7 @@ void series_classify(Series *series);
 
 // The line-up of the series' next event (1000 + number for a robot, 1 for
 // the player).
-void series_lineup(const Series &series, int lineup[SERIES_SLOTS]);
+void series_lineup(const Series &series, int lineup[SLOTS]);
 
 // Starts the next event of a series as a race on its track; `entered`
 // marks it for the standings, and the race's results hook then records its

@@ -8,6 +8,8 @@
 // ends at sequence position Lf - 1 + (k - 1) * Ln.
 #pragma once
 
+#include "race/slots.h"
+
 #include <string>
 #include <vector>
 
@@ -26,7 +28,7 @@ struct OrderEntry {
 };
 
 struct RaceOrder {
-    OrderEntry entries[40];
+    OrderEntry entries[SLOTS];
     int count = 0;
 };
 

@@ -72,7 +72,7 @@ void update_track_flaggers(const Sim &sim)
 const Rider *local_rider(const RaceState &race)
 {
     for (const RiderSlot &slot : race.slots)
-        if (slot.kind == KIND_LOCAL && slot.rider)
+        if (is_own_slot(slot))
             return slot.rider;
     return nullptr;
 }

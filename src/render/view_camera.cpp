@@ -139,7 +139,7 @@ bool view_scene_camera(const Sim &sim, ViewMode view, const ViewCameras &cameras
         *out = first_person_camera(body_frame(watched->bodies[RIDER_TORSO]), settings.first_person_height,
                                    settings.first_person_angle);
     } else if (view == CHASE_VIEW && watched) {
-        bool own = race.slots[race.watched_slot].kind == KIND_LOCAL;
+        bool own = own_watched(race);
         Camera c = chase_camera(cameras, settings, watched, own);
         const float f[3] = {c.target[0] - c.position[0], c.target[1] - c.position[1], c.target[2] - c.position[2]};
         *out = camera_looking(c.position, f);

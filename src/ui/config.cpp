@@ -98,7 +98,7 @@ std::vector<ConfigKey> config_keys(Config *c)
     item("skill", &c->skill);
     item("minutes", &c->minutes);
     item("laps", &c->laps);
-    for (int i = 0; i < START_SLOTS; ++i) {
+    for (int i = 0; i < SLOTS; ++i) {
         snprintf(key, sizeof key, "slot%02d", i);
         item(key, &c->slots[i]);
     }
@@ -363,8 +363,8 @@ void config_defaults(Config *c)
     choice(&c->skill, "Robot Skill", {"Novice", "Amateur", "Expert"}, 0);
     slider(&c->minutes, "Minutes", 0, 0, 60, 1);
     slider(&c->laps, "Laps", 5, 0, 50, 1);
-    static char gate_labels[START_SLOTS][12];
-    for (int i = 0; i < START_SLOTS; ++i) {
+    static char gate_labels[SLOTS][12];
+    for (int i = 0; i < SLOTS; ++i) {
         snprintf(gate_labels[i], sizeof gate_labels[i], "Gate %d", i + 1);
         int kind = (i == 19) ? 1 : (i == 17 || i == 18 || (i >= 20 && i <= 22)) ? 2 : 0;
         choice(&c->slots[i], gate_labels[i], {"Empty", "Human", "Robot", "Robot (2 stroke)", "Robot (4 stroke)"}, kind);

@@ -5,6 +5,8 @@
 // never fails: anything unreadable leaves the setting as it was.
 #pragma once
 
+#include "race/slots.h"
+
 #include <string>
 #include <vector>
 
@@ -37,7 +39,7 @@ struct MenuItem {
     ControlBinding binding = {};                          // binding
 };
 
-enum { START_SLOTS = 40, SERVER_HISTORY = 16, RIDING_BINDINGS = 12, BINDINGS = 20, MAX_PAD_SETTINGS = 64 };
+enum { SERVER_HISTORY = 16, RIDING_BINDINGS = 12, BINDINGS = 20, MAX_PAD_SETTINGS = 64 };
 
 // The indices of `Config::bindings`, in file order.
 enum BindingIndex {
@@ -74,7 +76,7 @@ struct PadSetting {
 struct Config {
     int xres, yres, draw_fps, draw_time, draw_ping, spy;
     MenuItem record, skill, minutes, laps;
-    MenuItem slots[START_SLOTS];
+    MenuItem slots[SLOTS];
     MenuItem ghost_fade_distance, time_trial_abort, trial_ghost, bike, name, number;
     MenuItem rider_texture, head_texture, bike_texture, wheel_texture;
 

@@ -315,7 +315,7 @@ void apply_setup_change(MenuContext *ctx)
     setup.arcade_allowed = !(ctx->net && ctx->net->arcade_disabled);
     sim->settings.setup = setup;
     const RiderSlot &slot = sim->race.slots[sim->race.watched_slot];
-    if (slot.rider && slot.kind == KIND_LOCAL)
+    if (is_own_slot(slot))
         apply_bike_setup(slot.rider, setup);
 }
 

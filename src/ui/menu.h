@@ -109,7 +109,7 @@ struct MenuContext {
 // restart starts again.
 struct LastRace {
     bool known = false, trial = false, record = false;
-    int lineup[START_SLOTS] = {};
+    int lineup[SLOTS] = {};
     int time_limit = 0, laps = 0, skill = 0;
     uint32_t seed = 0;
     std::string track_folder, track_name;

@@ -47,12 +47,12 @@ void start_new_race(Menus *m, MenuContext *ctx)
     Config *c = ctx->config;
     before_race(m, ctx);
     int *lineup = ctx->lineup;
-    for (int i = 0; i < START_SLOTS; ++i)
+    for (int i = 0; i < SLOTS; ++i)
         lineup[i] = c->slots[i].index;
     LastRace &last = m->last_race;
     last = LastRace();
     last.known = true;
-    std::copy(lineup, lineup + START_SLOTS, last.lineup);
+    std::copy(lineup, lineup + SLOTS, last.lineup);
     last.record = c->record.index == 1;
     last.time_limit = (int)c->minutes.value * 60 * TICKS_PER_SECOND;
     last.laps = (int)c->laps.value;
@@ -62,12 +62,12 @@ void start_new_race(Menus *m, MenuContext *ctx)
     last.track_name = ctx->sim->settings.track_name;
     race_start(ctx->sim, lineup, false, last.record, last.time_limit, last.laps, last.skill, last.seed);
     // The line-up rotation moves every start slot on for the next race.
-    int r = ((ctx->rotate_lineup % START_SLOTS) + START_SLOTS) % START_SLOTS;
+    int r = ((ctx->rotate_lineup % SLOTS) + SLOTS) % SLOTS;
     if (r) {
-        int rotated[START_SLOTS];
-        for (int k = 0; k < START_SLOTS; ++k)
-            rotated[(k + r) % START_SLOTS] = lineup[k];
-        for (int k = 0; k < START_SLOTS; ++k)
+        int rotated[SLOTS];
+        for (int k = 0; k < SLOTS; ++k)
+            rotated[(k + r) % SLOTS] = lineup[k];
+        for (int k = 0; k < SLOTS; ++k)
             c->slots[k].index = lineup[k] = rotated[k];
     }
 }
@@ -102,11 +102,11 @@ void start_playback(Menus *m, MenuContext *ctx, int entry)
     before_race(m, ctx);
     m->last_race = LastRace(); // a demo is played again from its list
     int *lineup = ctx->lineup;
-    std::fill(lineup, lineup + START_SLOTS, 0);
+    std::fill(lineup, lineup + SLOTS, 0);
     bool record = false;
     if (c->playback_mode.index == 1) { // Race Against
         int human = 0;
-        for (int i = 0; i < START_SLOTS; ++i)
+        for (int i = 0; i < SLOTS; ++i)
             if (c->slots[i].index == 1) {
                 human = i;
                 break;
@@ -390,8 +390,8 @@ bool quick_restart(Menus *m, MenuContext *ctx)
     // Its own track, whatever the New Race page shows now.
     ctx->sim->settings.track_folder = last.track_folder;
     ctx->sim->settings.track_name = last.track_name;
-    int lineup[START_SLOTS];
-    std::copy(last.lineup, last.lineup + START_SLOTS, lineup);
+    int lineup[SLOTS];
+    std::copy(last.lineup, last.lineup + SLOTS, lineup);
     race_start(ctx->sim, last.trial ? nullptr : lineup, false, last.record, last.time_limit, last.laps, last.skill,
                last.seed);
     return true;

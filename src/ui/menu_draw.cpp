@@ -350,7 +350,7 @@ void multiplayer_extras(const Menus &m, const MenuContext &ctx)
     for (int i = 0; i < 5; ++i)
         text_at(g.x(columns[i]), g.y(y), g.unit, label_text, headings[i]);
     int shown = 0;
-    for (int slot = 0; slot < REMOTE_SLOTS; ++slot) {
+    for (int slot = 0; slot < SLOTS; ++slot) {
         if (net->lineup[slot] != 1 && net->lineup[slot] != 5)
             continue;
         y += 1.125f;

@@ -110,7 +110,7 @@ void new_race_page(std::vector<MenuRow> *rows, Menus *m, Config *cfg)
     right.item(&cfg->laps);
     // The gate block in its own grid of 42 lines, two columns of 20.
     const float grid = 42, across = grid * 4 / 3;
-    for (int i = 0; i < START_SLOTS; ++i) {
+    for (int i = 0; i < SLOTS; ++i) {
         Column g{rows, (across - 55) / 2 + (i < 20 ? 0 : 28), 12 + (float)(i % 20) * row_pitch, 27, grid, 0.33f};
         g.item(&cfg->slots[i]);
     }

@@ -184,7 +184,7 @@ TEST(MainLoop, WarpCountsLapsAndRotatesTheLineup)
     EXPECT_EQ(laps_completed(g, 10), 3);
     g.normal_lap_count = 0;
     EXPECT_EQ(laps_completed(g, 10), 0); // a track without laps never ends a race
-    int lineup[40] = {};
+    int lineup[SLOTS] = {};
     lineup[0] = 2;
     lineup[39] = 1;
     rotate_lineup(lineup, 40);

@@ -20,7 +20,7 @@ std::string points(std::initializer_list<int> first)
     int k = 0;
     for (int p : first)
         out += std::to_string(p) + " ", ++k;
-    for (; k < 40; ++k)
+    for (; k < SLOTS; ++k)
         out += "0 ";
     return out + "\n";
 }
@@ -161,7 +161,7 @@ TEST_F(SeriesTest, StandingsSurviveARestartAndAResetStartsAgain)
 TEST_F(SeriesTest, LaterEventsPickGatesByThePreviousResult)
 {
     Series s = three_motos();
-    int lineup[40];
+    int lineup[SLOTS];
     series_lineup(s, lineup);
     EXPECT_EQ(lineup[0], 1020);
     EXPECT_EQ(lineup[2], 1022);
@@ -198,7 +198,7 @@ TEST_F(SeriesRaceTest, AnEnteredEventLeftForAnotherRaceIsRecordedAsItStood)
     EXPECT_FALSE(series_start_event(&list, &sim, &tracks, sprint, true, false)) << "entered already";
     sim_run(&sim, 20);
     // Another race: the event counts as it stands, the player last.
-    int lineup[40] = {2};
+    int lineup[SLOTS] = {2};
     race_start(&sim, lineup, false, false, 0, 1, 0, 1);
     const Series &s = list.series[sprint];
     EXPECT_EQ(s.completed, 1);

@@ -34,7 +34,7 @@ struct MenuFixture {
     Config config;
     DemoList demos;
     TrackList tracks;
-    int lineup[START_SLOTS] = {};
+    int lineup[SLOTS] = {};
     MenuContext ctx;
     Menus menus;
 

@@ -3,6 +3,7 @@
 
 #include "mesh.h"
 #include "output.h"
+#include "race/slots.h"
 
 #include <string>
 
@@ -35,7 +36,7 @@ void write_pipes()
 std::string points_row(const int *first, int count, int fill)
 {
     std::string out;
-    for (int k = 0; k < 40; ++k)
+    for (int k = 0; k < SLOTS; ++k)
         out += std::to_string(k < count ? first[k] : fill) + (k % 20 == 19 ? "\n" : " ");
     return out;
 }

@@ -66,10 +66,10 @@ int run_connected(const ConnectOptions &o)
     client.fake_loss = o.fake_loss;
     client.player_name = o.name;
 
-    int seen = message_log.write_index, races = 0, remote_moves[40] = {};
+    int seen = message_log.write_index, races = 0, remote_moves[SLOTS] = {};
     uint32_t ridden_race = 0;
     bool results_printed = false;
-    float last_remote[40][3] = {};
+    float last_remote[SLOTS][3] = {};
     double start = clock_seconds(), simulated = start, target = start;
     int status = 1;
     LapRecords shown_records;
@@ -122,7 +122,7 @@ int run_connected(const ConnectOptions &o)
             break;
         }
         // Remote riders seen moving (a check for the tests).
-        for (int k = 0; k < 40; ++k)
+        for (int k = 0; k < SLOTS; ++k)
             if (is_remote(sim, k)) {
                 const dReal *p = dBodyGetPosition(sim.race.slots[k].rider->bodies[FRAME]);
                 float d = std::fabs((float)p[0] - last_remote[k][0]) + std::fabs((float)p[2] - last_remote[k][2]);
@@ -132,7 +132,7 @@ int run_connected(const ConnectOptions &o)
             }
         if (ridden_race && sim.race.results_final && !results_printed) {
             results_printed = true;
-            for (int k = 0; k < 40; ++k)
+            for (int k = 0; k < SLOTS; ++k)
                 if (remote_moves[k])
                     printf("remote slot %d seen moving in %d frames\n", k, remote_moves[k]);
             print_results(sim, client);

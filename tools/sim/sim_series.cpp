@@ -95,7 +95,7 @@ int run_series(const SeriesOptions &o)
         }
         int player = -1;
         for (int k = 0; k < SLOTS; ++k)
-            if (sim.race.slots[k].rider && sim.race.slots[k].kind == KIND_LOCAL)
+            if (is_own_slot(sim.race.slots[k]))
                 player = k;
         if (o.pilot && player >= 0)
             pilot_take(&sim, player);
