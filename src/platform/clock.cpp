@@ -1,15 +1,62 @@
 // Platform clock on CLOCK_MONOTONIC, which on Linux counts from boot as the
 // millisecond multimedia timer of the design does.
+//
+// A testing aid: RUTVALE_CLOCK_RATE=N (1 to 16) makes the clock of this
+// process run N times as fast from its first reading, sleeps N times as
+// short. A race server and its clients all started with the same rate race
+// as they would in real time, in a fraction of it.
 #include "platform/clock.h"
 
 #include <sched.h>
 #include <time.h>
 
-uint32_t clock_ms()
+#include <cstdlib>
+
+namespace
+{
+
+uint64_t monotonic_ms()
 {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint32_t)((uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u);
+    return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
+}
+
+struct ClockRate {
+    int rate = 1;
+    uint64_t from = 0; // the real time the faster clock starts from
+};
+
+const ClockRate &clock_setting()
+{
+    static const ClockRate setting = [] {
+        ClockRate c;
+        if (const char *text = getenv("RUTVALE_CLOCK_RATE")) {
+            char *end = nullptr;
+            long rate = strtol(text, &end, 10);
+            if (end != text && *end == '\0' && rate >= 1 && rate <= 16)
+                c.rate = (int)rate;
+        }
+        c.from = monotonic_ms();
+        return c;
+    }();
+    return setting;
+}
+
+} // namespace
+
+int clock_rate()
+{
+    return clock_setting().rate;
+}
+
+uint32_t clock_ms()
+{
+    const ClockRate &c = clock_setting();
+    uint64_t now = monotonic_ms();
+    if (c.rate != 1)
+        now = c.from + (now - c.from) * (uint64_t)c.rate;
+    return (uint32_t)now;
 }
 
 void clock_now(int *seconds, int *microseconds)
@@ -25,10 +72,11 @@ void sleep_until(int seconds, int microseconds)
     if (wait_ms <= 0)
         return;
     uint32_t target = clock_ms() + (uint32_t)wait_ms;
-    if (wait_ms > 1) {
+    int64_t real_ms = wait_ms / clock_rate();
+    if (real_ms > 1) {
         timespec ts;
-        ts.tv_sec = (time_t)((wait_ms - 1) / 1000);
-        ts.tv_nsec = (long)((wait_ms - 1) % 1000) * 1000000L;
+        ts.tv_sec = (time_t)((real_ms - 1) / 1000);
+        ts.tv_nsec = (long)((real_ms - 1) % 1000) * 1000000L;
         nanosleep(&ts, nullptr);
     }
     // The signed difference copes with the 32-bit millisecond counter wrapping.

@@ -16,3 +16,8 @@ void sleep_until(int seconds, int microseconds);
 
 // The platform clock in seconds.
 double clock_seconds();
+
+// How many times as fast as real time the clock runs (1 unless the testing
+// aid RUTVALE_CLOCK_RATE is set): a wait of the clock's time is that many
+// times shorter in real time.
+int clock_rate();

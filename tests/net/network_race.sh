@@ -25,6 +25,15 @@ mkdir -p "$out/home"
 cd "$out"
 export XDG_DATA_HOME="$out/home"
 export XDG_CONFIG_HOME="$out/home"
+# The server and every client run on a clock faster than real time
+# (RUTVALE_CLOCK_RATE): the races and their timings are the same in their
+# own time and take a fraction of it. Headless clients keep up at four
+# times; the game, drawing under the software GL driver beside them, at two.
+case $mode in
+race | lossy) default_rate=2 ;;
+*) default_rate=4 ;;
+esac
+export RUTVALE_CLOCK_RATE=${RUTVALE_CLOCK_RATE:-$default_rate}
 
 port=$((20000 + ($$ % 20000)))
 pids=()
@@ -74,8 +83,8 @@ case $mode in
 race | lossy)
     fake=()
     [ "$mode" = lossy ] && fake=(--fake-lag 150 --fake-loss 10)
-    start_server --tracks quarry --laps 2 --gate-delay 12 --results-time 30 --timeout 5
-    "$game" --connect "127.0.0.1:$port" --autopilot --width 480 --height 360 --lock-fps 15 --nosound \
+    start_server --tracks quarry --laps 2 --gate-delay 24 --results-time 30 --timeout 12
+    "$game" --connect "127.0.0.1:$port" --autopilot --width 480 --height 360 --lock-fps 8 --nosound \
         "${fake[@]}" > game.log 2>&1 &
     game_pid=$!
     pids+=($game_pid)
@@ -90,7 +99,8 @@ race | lossy)
         victim=$!
         pids+=($victim)
     fi
-    # Into the race: the gate drops 12 s after the first arrival.
+    # Into the race: the gate drops 24 s (of the clock) after the first arrival,
+    # time enough for the game to load.
     for _ in $(seq 300); do
         grep -q "the gate drops" server.log && break
         sleep 0.1
@@ -100,7 +110,7 @@ race | lossy)
         hostile
         grep -q "dropped from" server.log || fail "the hostile datagrams were not noticed"
     else
-        sleep 20
+        sleep $((20 / RUTVALE_CLOCK_RATE))
         kill -9 "$victim"
         for _ in $(seq 150); do
             grep -q "left (timed out)" server.log && break

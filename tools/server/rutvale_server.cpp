@@ -351,7 +351,7 @@ int main(int argc, char **argv)
             continue;
         }
         pollfd p[2] = {{server.socket, POLLIN, 0}, {console.open ? 0 : -1, POLLIN, 0}};
-        int wait_ms = std::max(0, (int)((next - now) * 1000));
+        int wait_ms = std::max(0, (int)((next - now) * 1000 / clock_rate()));
         if (poll(p, 2, wait_ms) > 0) {
             if (p[0].revents)
                 server_receive(&server, clock_seconds());

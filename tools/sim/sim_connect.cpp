@@ -94,7 +94,7 @@ int run_connected(const ConnectOptions &o)
             net_poll(&client, &sim, tracks, message_log.clock);
             if (!net_connected(client))
                 break;
-            if (client.state == NET_RACE_STARTED && client.race_id != ridden_race && client.client_id < 40) {
+            if (client.state == NET_RACE_STARTED && client.race_id != ridden_race && client.client_id < SLOTS) {
                 ridden_race = client.race_id;
                 results_printed = false;
                 int own = (int)client.client_id;
