@@ -197,7 +197,7 @@ void show_loading_screen(const char *text)
         return;
     }
     set_projection(frame->width, frame->height, (float)game.config.fov.value);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear_frame(true);
     draw_loading_screen(text);
     frame_end(game.window);
 }
@@ -240,6 +240,10 @@ void close_bindings()
 void start_simulation()
 {
     sim_create(&game.sim, &game.track);
+    // Roost and erosion from the command line; the Roost Density row sets
+    // the race's own value from then on.
+    game.sim.settings.roost_frequency = game.settings.roost_frequency;
+    game.sim.settings.erosion = game.settings.erosion;
     robots_install(&game.sim);
     series_load_all(&game.series, game.tracks, game.settings.debug >= 1);
     std::fill(game.lineup, game.lineup + SLOTS, (int)LINEUP_EMPTY);
@@ -342,7 +346,7 @@ int game_main(int argc, char **argv)
         m.debug = game.settings.debug;
         m.practice = game.settings.practice;
         m.learning = game.settings.learning;
-        m.roost_frequency = &game.settings.roost_frequency;
+        m.roost_frequency = &game.sim.settings.roost_frequency;
         m.sounds = &game.sounds;
         m.effects = &game.effects;
         m.garage = &game.garage;

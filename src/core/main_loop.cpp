@@ -38,32 +38,6 @@
 namespace
 {
 
-// After editing: every rider moved up until no body is below the ground
-// (the bodies keep their places relative to each other).
-void lift_riders(Sim *sim)
-{
-    const Terrain &t = sim_track(*sim).terrain;
-    if (t.heights.empty())
-        return;
-    for (const RiderSlot &slot : sim->race.slots) {
-        Rider *r = slot.rider;
-        if (!r)
-            continue;
-        float lift = 0;
-        for (dBodyID b : r->bodies) {
-            const dReal *p = dBodyGetPosition(b);
-            lift = std::max(lift, terrain_height(t, (float)p[0], (float)p[2]) + 0.5f - (float)p[1]);
-        }
-        if (lift <= 0)
-            continue;
-        for (dBodyID b : r->bodies) {
-            const dReal *p = dBodyGetPosition(b);
-            dBodySetPosition(b, p[0], p[1] + lift + 0.125f, p[2]);
-        }
-    }
-    physics_contacts_clear(&sim->physics);
-}
-
 // The start of a run: the menus set up over the loop's own state.
 void loop_begin(LoopState *state, const LoopParts &p)
 {
@@ -105,31 +79,6 @@ void fix_view(LoopState *s, const Sim &sim)
         s->view = FREE_VIEW;
     if (empty_track)
         s->view = TITLE_VIEW;
-}
-
-// The pointer: hovering selects rows, moving with the button held drags a
-// slider; the editor follows it too.
-void follow_pointer(LoopState *s)
-{
-    MenuContext *ctx = s->menu_context;
-    if (!ctx || !ctx->cursor_x || !ctx->cursor_y)
-        return;
-    Menus &menus = s->menus;
-    float x = (float)axis_read(ctx->cursor_x), y = (float)axis_read(ctx->cursor_y);
-    bool moved = x != menus.cursor_x || y != menus.cursor_y;
-    if (moved) {
-        s->editor.pointer[0] = x, s->editor.pointer[1] = y;
-        s->editor.pointer_moved = true;
-    }
-    if (moved && menus.page != PAGE_CLOSED && !menus.capturing) {
-        if (s->mouse_held) {
-            menus.cursor_x = x, menus.cursor_y = y;
-            menu_key(&menus, ctx, MENU_MOUSE_DRAG);
-        } else {
-            menu_hover(&menus, ctx, x, y);
-        }
-    }
-    menus.cursor_x = x, menus.cursor_y = y;
 }
 
 // The race heard from the view's camera: silent while paused, in the
@@ -210,13 +159,7 @@ bool draw_frame(LoopState *s, const LoopParts &p)
         config.yres = frame->height;
     }
     set_projection(frame->width, frame->height, (float)config.fov.value);
-    // Below the horizon the sky box has no face: the ground covers it, and
-    // anything the ground misses shows as the sky's colour.
-    if (s->view == TITLE_VIEW)
-        glClearColor(0, 0, 0, 1);
-    else
-        glClearColor(0.45f, 0.6f, 0.8f, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear_frame(s->view == TITLE_VIEW);
     bool editing = s->view == EDITOR_VIEW && editor_is_open(s->editor, p.sim->track);
     if (s->view == TITLE_VIEW)
         draw_loading_screen("");
@@ -236,7 +179,7 @@ bool draw_frame(LoopState *s, const LoopParts &p)
         s->screenshot_requested = false;
     }
     if (settings.glfinish)
-        glFinish();
+        finish_frame();
     return frame_end(p.window) == 1;
 }
 
@@ -394,197 +337,6 @@ void rotate_lineup(int *lineup, int slots)
     std::rotate(lineup, lineup + slots - 1, lineup + slots);
 }
 
-namespace
-{
-
-// A pad's D-pad, left stick, A and B in the menus: the keys they stand for.
-// Start opens and closes the menus as Esc does; B on a page goes back to
-// the main page, and on the main page closes the menus.
-int pad_as_menu_key(const LoopState &s, const InputEvent &e)
-{
-    const MenuContext *ctx = s.menu_context;
-    if (!ctx || !ctx->window || !e.pressed || (e.code >> 16) == 0)
-        return 0;
-    const MenuKeys &k = s.menus.keys;
-    PadMenuKey role = pad_menu_key(ctx->window, e.code);
-    if (role == PAD_MENU_START)
-        return k.esc;
-    if (s.menus.page == PAGE_CLOSED || s.menus.capturing)
-        return 0;
-    switch (role) {
-    case PAD_MENU_UP:
-        return k.up;
-    case PAD_MENU_DOWN:
-        return k.down;
-    case PAD_MENU_LEFT:
-        return k.left;
-    case PAD_MENU_RIGHT:
-        return k.right;
-    case PAD_MENU_ACCEPT:
-        return k.enter;
-    case PAD_MENU_BACK:
-        return s.menus.page == PAGE_MAIN ? k.esc : -1;
-    default:
-        return 0;
-    }
-}
-
-} // namespace
-
-bool route_event(LoopState *s, const Config &c, const InputEvent &event)
-{
-    bool used = control_map_event(&s->controls, c, event);
-    InputEvent e = event;
-    if (int key = pad_as_menu_key(*s, event)) {
-        if (key < 0) {
-            menu_set_page(&s->menus, PAGE_MAIN);
-            return true;
-        }
-        e.code = key;
-    }
-    if (e.code == BUTTON_CLOSE && e.pressed) {
-        s->quit = true;
-        return true;
-    }
-    Menus &menus = s->menus;
-    MenuContext *ctx = s->menu_context;
-    if (ctx) {
-        const MenuKeys &k = menus.keys;
-        if (e.code == k.cursor_left)
-            s->mouse_held = e.pressed;
-        if (!e.pressed && s->view != EDITOR_VIEW)
-            return used;
-        if (!e.pressed) {
-            // Releases reach the editor (the end of a stroke).
-            if (s->track && editor_is_open(s->editor, s->track))
-                editor_key(&s->editor, ctx->keys, e.code, false);
-            return used;
-        }
-        if (menus.capturing) {
-            // The capture takes the next key: Esc cancels it.
-            if (e.code == k.esc)
-                capture_end(&menus, *ctx);
-            else
-                capture_key(&menus, ctx, e.code);
-            return true;
-        }
-        if (e.code == k.esc) {
-            menu_set_page(&menus, menus.page == PAGE_CLOSED ? PAGE_MAIN : PAGE_CLOSED);
-            return true;
-        }
-        if (menus.page != PAGE_CLOSED) {
-            int page = menus.page;
-            menu_key(&menus, ctx, e.code);
-            if (menus.page != page)
-                menus.page_changed = true;
-            if (menus.quit)
-                s->quit = true;
-            return true;
-        }
-        if (is_bound_key(c, BIND_CHAT, e) && s->view != EDITOR_VIEW) {
-            menu_set_page(&menus, PAGE_CHAT);
-            // The key that opened the page is not typed into it.
-            menus.page_changed = true;
-            return true;
-        }
-    }
-    if (s->view == EDITOR_VIEW && s->track && editor_is_open(s->editor, s->track) && ctx &&
-        editor_key(&s->editor, ctx->keys, e.code, e.pressed))
-        return true;
-    if (!e.pressed || s->view == TITLE_VIEW)
-        return used;
-    if (ctx && e.code == s->menus.keys.restart && s->menus.keys.restart && s->view != EDITOR_VIEW) {
-        quick_restart(&s->menus, ctx);
-        return true;
-    }
-    if (ctx && e.code == s->menus.keys.analysis && s->menus.keys.analysis && s->view != EDITOR_VIEW) {
-        analyse_race(&s->menus, ctx);
-        return true;
-    }
-    if (is_bound_key(c, BIND_PAUSE, e) && !s->connected) {
-        s->paused = !s->paused;
-        return true;
-    }
-    if (is_bound_key(c, BIND_STEP, e) && s->paused) {
-        s->step_requested = true;
-        return true;
-    }
-    if (is_bound_key(c, BIND_REWIND, e) || is_bound_key(c, BIND_SKIP, e)) {
-        s->demo_seconds += is_bound_key(c, BIND_SKIP, e) ? 1 : -1;
-        return true;
-    }
-    if ((is_bound_key(c, BIND_PREVIOUS_BIKE, e) || is_bound_key(c, BIND_NEXT_BIKE, e)) && ctx && ctx->sim) {
-        const RaceState &race = ctx->sim->race;
-        bool own = own_watched(race);
-        bool warmup = s->connected && !has_start_slot(ctx->sim->network);
-        if (!own || warmup || c.spy)
-            watch_next_in_order(ctx->sim, is_bound_key(c, BIND_NEXT_BIKE, e) ? 1 : -1);
-        return true;
-    }
-    if (is_bound_key(c, BIND_SCREENSHOT, e) && s->view != EDITOR_VIEW) {
-        s->screenshot_requested = true;
-        return true;
-    }
-    if (e.code == '\t') {
-        switch (s->view) {
-        case EDITOR_VIEW:
-            // The ground may have been edited: its drawing data follows,
-            // and every rider is lifted out of it.
-            terrain_rebuild();
-            if (ctx && ctx->sim)
-                lift_riders(ctx->sim);
-            s->view = CHASE_VIEW;
-            break;
-        case RIDER_VIEW:
-            s->view = s->editor_allowed ? EDITOR_VIEW : CHASE_VIEW;
-            if (s->view == EDITOR_VIEW && s->track && !editor_is_open(s->editor, s->track))
-                editor_open(&s->editor, s->track);
-            break;
-        case CHASE_VIEW:
-            s->view = FREE_VIEW;
-            break;
-        default:
-            s->view = RIDER_VIEW;
-            break;
-        }
-        return true;
-    }
-    return used;
-}
-
-int run_frame_steps(LoopState *s, const Config &c, double now, const std::function<bool(double, InputEvent *)> &read,
-                    const std::function<void()> &step)
-{
-    int steps = 0;
-    while (s->simulated_time < s->target_time) {
-        s->simulated_time += TICK_SECONDS;
-        double moment = now - (s->target_time - s->simulated_time);
-        InputEvent e;
-        while (read(moment, &e))
-            route_event(s, c, e);
-        build_controls(&s->controls, c);
-        step();
-        ++steps;
-    }
-    return steps;
-}
-
-void watch_next_in_order(Sim *sim, int direction)
-{
-    RaceState &race = sim->race;
-    const RaceOrder &order = race.order;
-    int at = -1;
-    for (int i = 0; i < order.count; ++i)
-        if (order.entries[i].slot == race.watched_slot)
-            at = i;
-    if (at < 0) {
-        if (order.count > 0)
-            race.watched_slot = order.entries[0].slot;
-        return;
-    }
-    race.watched_slot = order.entries[std::clamp(at + direction, 0, order.count - 1)].slot;
-}
-
 void main_loop_run(const LoopParts &p)
 {
     LoopState state;
@@ -592,9 +344,6 @@ void main_loop_run(const LoopParts &p)
     while (!state.quit) {
         state.menus.page_changed = false;
         pads_follow(p.window, p.config, &state.pad_generation);
-        // The roost and erosion settings act on the race at once.
-        p.sim->settings.roost_frequency = p.settings->roost_frequency;
-        p.sim->settings.erosion = p.settings->erosion;
         fix_view(&state, *p.sim);
         follow_pointer(&state);
         terrain_update();

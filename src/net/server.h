@@ -77,7 +77,7 @@ struct ServerClient {
     uint32_t echo = 0;       // its newest local tick not yet echoed (0: none)
     uint32_t last_value = 0; // the newest server value it echoed
     int ping = 0;            // ticks
-    int relayed_tick[SLOTS];    // per slot, the newest snapshot tick sent to it
+    int relayed_tick[SLOTS]; // per slot, the newest snapshot tick sent to it
     int gates = 0;           // sequence positions passed in this race
     int last_crossing_tick = -1;
     bool finished = false;

@@ -143,7 +143,7 @@ void demo_record_tick(Sim *sim)
             continue;
         const Rider *r = sim->race.slots[k].rider;
         RiderSnapshot s = from_rings && k < SLOTS ? ring_sample(network.rings[(size_t)k], behind, r, ground)
-                                                         : snapshot_encode(*r, ground);
+                                                  : snapshot_encode(*r, ground);
         memcpy(tick + n, s.bytes, SNAPSHOT_BYTES);
         n += SNAPSHOT_BYTES;
     }

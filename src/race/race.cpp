@@ -426,3 +426,27 @@ uint64_t sim_state_hash(const Sim &sim)
     }
     return h;
 }
+
+void lift_riders(Sim *sim)
+{
+    const Terrain &t = sim_track(*sim).terrain;
+    if (t.heights.empty())
+        return;
+    for (const RiderSlot &slot : sim->race.slots) {
+        Rider *r = slot.rider;
+        if (!r)
+            continue;
+        float lift = 0;
+        for (dBodyID b : r->bodies) {
+            const dReal *p = dBodyGetPosition(b);
+            lift = std::max(lift, terrain_height(t, (float)p[0], (float)p[2]) + 0.5f - (float)p[1]);
+        }
+        if (lift <= 0)
+            continue;
+        for (dBodyID b : r->bodies) {
+            const dReal *p = dBodyGetPosition(b);
+            dBodySetPosition(b, p[0], p[1] + lift + 0.125f, p[2]);
+        }
+    }
+    physics_contacts_clear(&sim->physics);
+}

@@ -172,6 +172,10 @@ inline const Track &sim_track(const Sim &sim)
 // simulation's threads.
 void sim_destroy(Sim *sim);
 
+// After the ground was edited: every rider moved up until no body is below
+// it (the bodies keep their places relative to each other).
+void lift_riders(Sim *sim);
+
 // Finds the riders' ground and statue contacts on `threads` threads in all
 // (1: on the caller's alone); the state after every tick is the same on any
 // number. False when the threads could not be started (one is used).

@@ -31,9 +31,9 @@ struct NetworkRace {
     int start_tick = 0;
     int start_slot = SLOTS; // the player's start position; SLOTS: none (warmup)
     RiderDescription riders[SLOTS];
-    int last_received[SLOTS] = {}; // tick of the newest applied snapshot (-1: none)
-    int ping[SLOTS] = {};          // ticks
-    std::vector<SnapshotRing> rings;      // one per slot while connected
+    int last_received[SLOTS] = {};   // tick of the newest applied snapshot (-1: none)
+    int ping[SLOTS] = {};            // ticks
+    std::vector<SnapshotRing> rings; // one per slot while connected
 };
 
 // Forgets every remote slot's snapshots and pings (rings made when missing).
