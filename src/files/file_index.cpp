@@ -9,11 +9,15 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace
 {
 
+// Built on first use by whichever thread asks first, under the lock; read
+// by every thread after that until the next reset.
+std::mutex index_lock;
 bool index_built;
 std::vector<FileIndexEntry> entries;
 std::vector<const char *> names;
@@ -75,6 +79,7 @@ void build_index()
 
 const std::vector<FileIndexEntry> &file_index()
 {
+    std::lock_guard<std::mutex> guard(index_lock);
     if (!index_built)
         build_index();
     return entries;
@@ -82,6 +87,7 @@ const std::vector<FileIndexEntry> &file_index()
 
 const char *const *gf_list_names()
 {
+    std::lock_guard<std::mutex> guard(index_lock);
     if (!index_built)
         build_index();
     return names.data();
@@ -89,6 +95,7 @@ const char *const *gf_list_names()
 
 void file_index_reset()
 {
+    std::lock_guard<std::mutex> guard(index_lock);
     index_built = false;
     entries.clear();
     names.clear();

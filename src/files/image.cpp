@@ -10,7 +10,7 @@
 namespace
 {
 
-std::string last_error;
+thread_local std::string last_error; // each thread's own: races may load on several
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +23,8 @@ extern char **environ;
 namespace
 {
 
+// Found on first use under the lock, then only read until the next reset.
+std::mutex dirs_lock;
 bool dirs_built;
 bool home_present;
 std::string dirs[2];
@@ -128,6 +131,7 @@ std::string join_path(const std::string &first, const std::string &second)
 
 const char *game_dir(int index)
 {
+    std::lock_guard<std::mutex> guard(dirs_lock);
     if (!dirs_built)
         build_dirs();
     if (index < 0 || index >= dir_count)
@@ -137,6 +141,7 @@ const char *game_dir(int index)
 
 int game_dir_count()
 {
+    std::lock_guard<std::mutex> guard(dirs_lock);
     if (!dirs_built)
         build_dirs();
     return dir_count;
@@ -154,8 +159,11 @@ void make_parent_dirs(const std::string &path)
 
 int open_home_folder()
 {
-    if (!dirs_built)
-        build_dirs();
+    {
+        std::lock_guard<std::mutex> guard(dirs_lock);
+        if (!dirs_built)
+            build_dirs();
+    }
     if (!home_present)
         return 0;
     std::string folder = dirs[0];
@@ -176,8 +184,11 @@ int open_home_folder()
 
 int locate_game_data(const char *expected_digest_hex)
 {
-    if (!dirs_built)
-        build_dirs();
+    {
+        std::lock_guard<std::mutex> guard(dirs_lock);
+        if (!dirs_built)
+            build_dirs();
+    }
     if (home_present) {
         make_parent_dirs(dirs[0]);
         std::string log_name = "ZEPH_LOGFILE=" + dirs[0] + "lastlog.txt";
@@ -196,10 +207,12 @@ int locate_game_data(const char *expected_digest_hex)
 
 void game_files_reset()
 {
+    std::unique_lock<std::mutex> guard(dirs_lock);
     dirs_built = false;
     home_present = false;
     dir_count = 0;
     dirs[0].clear();
     dirs[1].clear();
+    guard.unlock();
     file_index_reset();
 }

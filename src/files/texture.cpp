@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct AnimatedTexture {
     int first_level;
 };
 
+// The cache is shared by every race and the renderer; races on several
+// threads load their tracks' textures under the lock.
+std::recursive_mutex texture_lock;
 int detail_reduction = 1;
 bool verbose;
 int generation;                // 0 until the first track: such textures are never freed
@@ -176,6 +180,7 @@ long uploaded_bytes(const Image &image, int first_level)
 
 void texture_settings(int reduction, bool log_loads)
 {
+    std::lock_guard<std::recursive_mutex> guard(texture_lock);
     detail_reduction = reduction;
     verbose = log_loads;
 }
@@ -256,16 +261,19 @@ unsigned load(const char *requested, bool optional)
 
 unsigned load_texture(const char *name)
 {
+    std::lock_guard<std::recursive_mutex> guard(texture_lock);
     return load(name, false);
 }
 
 unsigned load_optional_texture(const char *name)
 {
+    std::lock_guard<std::recursive_mutex> guard(texture_lock);
     return load(name, true);
 }
 
 const char *texture_name(unsigned id)
 {
+    std::lock_guard<std::recursive_mutex> guard(texture_lock);
     for (const TextureRecord &r : records)
         if (r.id == id && id != 0)
             return r.name.c_str();
@@ -274,6 +282,7 @@ const char *texture_name(unsigned id)
 
 void texture_generation_advance()
 {
+    std::lock_guard<std::recursive_mutex> guard(texture_lock);
     if (generations_held)
         return;
     ++generation;
@@ -282,16 +291,19 @@ void texture_generation_advance()
 
 void texture_generations_hold(bool held)
 {
+    std::lock_guard<std::recursive_mutex> guard(texture_lock);
     generations_held = held;
 }
 
 long texture_memory()
 {
+    std::lock_guard<std::recursive_mutex> guard(texture_lock);
     return memory_used;
 }
 
 void free_stale_textures()
 {
+    std::lock_guard<std::recursive_mutex> guard(texture_lock);
     if (generations_held)
         return;
     std::vector<TextureRecord> kept;
@@ -318,12 +330,14 @@ void free_stale_textures()
 
 void forget_textures()
 {
+    std::lock_guard<std::recursive_mutex> guard(texture_lock);
     records.clear();
     animations.clear();
 }
 
 void update_animated_textures(int tick)
 {
+    std::lock_guard<std::recursive_mutex> guard(texture_lock);
     for (AnimatedTexture &a : animations) {
         if (a.paused)
             continue;
@@ -338,6 +352,7 @@ void update_animated_textures(int tick)
 
 void start_animation(unsigned id, int tick)
 {
+    std::lock_guard<std::recursive_mutex> guard(texture_lock);
     for (AnimatedTexture &a : animations)
         if (a.id == id) {
             a.start_tick = tick;
@@ -347,6 +362,7 @@ void start_animation(unsigned id, int tick)
 
 void pause_animation(unsigned id)
 {
+    std::lock_guard<std::recursive_mutex> guard(texture_lock);
     for (AnimatedTexture &a : animations)
         if (a.id == id)
             a.paused = true;

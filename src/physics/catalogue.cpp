@@ -4,6 +4,7 @@
 #include "physics/catalogue.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -217,14 +218,14 @@ BikeSpec make(int index)
 
 const BikeSpec *bike_catalogue()
 {
-    static BikeSpec catalogue[CATALOGUE_BIKES];
-    static bool built = false;
-    if (!built) {
+    // Built once, by the first thread to ask; never changed after.
+    static const std::array<BikeSpec, CATALOGUE_BIKES> catalogue = [] {
+        std::array<BikeSpec, CATALOGUE_BIKES> list;
         for (int k = 0; k < CATALOGUE_BIKES; ++k)
-            catalogue[k] = make(k);
-        built = true;
-    }
-    return catalogue;
+            list[k] = make(k);
+        return list;
+    }();
+    return catalogue.data();
 }
 
 const BikeSpec *bike_find(const char *name)

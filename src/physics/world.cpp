@@ -33,6 +33,8 @@ void physics_world_create(PhysicsWorld *w, const Track *track)
     physics_init();
     physics_world_destroy(w);
     w->world = dWorldCreate();
+    w->threading = dThreadingAllocateSelfThreadedImplementation();
+    dWorldSetStepThreadingImplementation(w->world, dThreadingImplementationGetFunctions(w->threading), w->threading);
     dWorldSetGravity(w->world, 0, -32, 0);
     w->contacts = dJointGroupCreate(0);
     // A fixed seed makes every run of the same inputs the same.
@@ -46,6 +48,8 @@ void physics_world_destroy(PhysicsWorld *w)
         dJointGroupDestroy(w->contacts);
     if (w->world)
         dWorldDestroy(w->world);
+    if (w->threading)
+        dThreadingFreeImplementation(w->threading);
     *w = PhysicsWorld();
 }
 
@@ -60,6 +64,11 @@ void physics_world_set_track(PhysicsWorld *w, const Track *track)
 
 void physics_world_step(PhysicsWorld *w)
 {
+    // ODE's step draws from one random sequence for the whole process (the
+    // order it takes the constraints in); each world keeps its own place in
+    // it, and worlds stepped on several threads take turns.
+    static std::mutex random_lock;
+    std::lock_guard<std::mutex> guard(random_lock);
     dRandSetSeed(w->random_seed);
     dWorldQuickStep(w->world, TICK_SECONDS);
     w->random_seed = dRandGetSeed();

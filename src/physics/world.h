@@ -39,6 +39,9 @@ struct ContactQueue {
 struct PhysicsWorld {
     dWorldID world = nullptr;
     dJointGroupID contacts = nullptr;
+    // The world's own stepping jobs: ODE's default list is one for the
+    // whole process, which two worlds stepped on two threads would share.
+    dThreadingImplementationID threading = nullptr;
     unsigned long random_seed = 0;
     const Track *track = nullptr; // never null once created: an empty track stands in
     std::vector<StatueState> statues;

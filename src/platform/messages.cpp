@@ -6,8 +6,17 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 MessageLog message_log;
+
+namespace
+{
+
+// Races on several threads tell of their riders at once.
+std::mutex log_lock;
+
+} // namespace
 
 void show_message(const char *text)
 {
@@ -17,6 +26,7 @@ void show_message(const char *text)
     else
         zeph_log("%s\n", text);
 
+    std::lock_guard<std::mutex> guard(log_lock);
     char *line = message_log.lines[message_log.write_index];
     snprintf(line, MESSAGE_LINE_SIZE, "%s", text);
     message_log.write_index = (message_log.write_index + 1) % MESSAGE_LINES;
@@ -37,6 +47,7 @@ void show_messagef(const char *format, ...)
 
 void message_log_advance(double seconds, bool retire)
 {
+    std::lock_guard<std::mutex> guard(log_lock);
     message_log.clock += seconds;
     if (retire && message_log.clock > message_log.hide_time && message_log.visible > 0) {
         --message_log.visible;
@@ -46,6 +57,7 @@ void message_log_advance(double seconds, bool retire)
 
 void message_log_clear()
 {
+    std::lock_guard<std::mutex> guard(log_lock);
     memset(&message_log, 0, sizeof message_log);
 }
 

@@ -3,6 +3,7 @@
 // of its bike family's team.
 #include "race/roster.h"
 
+#include <array>
 #include <string>
 
 namespace
@@ -46,12 +47,12 @@ RosterRider make(int k)
 
 const RosterRider *robot_roster()
 {
-    static RosterRider roster[ROSTER_SIZE];
-    static bool built = false;
-    if (!built) {
+    // Built once, by the first thread to ask; never changed after.
+    static const std::array<RosterRider, ROSTER_SIZE> roster = [] {
+        std::array<RosterRider, ROSTER_SIZE> list;
         for (int k = 0; k < ROSTER_SIZE; ++k)
-            roster[k] = make(k);
-        built = true;
-    }
-    return roster;
+            list[k] = make(k);
+        return list;
+    }();
+    return roster.data();
 }

@@ -6,10 +6,14 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 namespace
 {
 
+// Shapes once read stay where they are until the cache is cleared; races on
+// several threads read and add under the lock.
+std::mutex cache_lock;
 std::vector<std::unique_ptr<SphereShape>> cache;
 
 // Far more spheres than any part needs; a larger count is a broken file.
@@ -29,6 +33,7 @@ bool sphere_ok(const Sphere &s)
 
 const SphereShape *shape_load(const char *name)
 {
+    std::lock_guard<std::mutex> guard(cache_lock);
     for (const auto &s : cache)
         if (s->name == name)
             return s.get();
@@ -67,5 +72,6 @@ SphereShape shape_copy(const SphereShape *master)
 
 void shape_cache_clear()
 {
+    std::lock_guard<std::mutex> guard(cache_lock);
     cache.clear();
 }

@@ -1,5 +1,6 @@
 // Determinism: the same race, run again, ends in exactly the same state,
-// even with another race stepped in the same process between its ticks.
+// even with another race stepped in the same process between its ticks or
+// racing on another thread at the same time.
 #include "test_folders.h"
 
 #include "physics/rider.h"
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <thread>
 
 namespace
 {
@@ -115,6 +117,50 @@ TEST(Determinism, TheHashSeesEveryBody)
     EXPECT_NE(sim_state_hash(sim), before);
     sim_destroy(&sim);
     unload_track(&track);
+    use_game_folders("", "");
+}
+
+// A race of 20 robots on a track from its loading to 15 s into it, on
+// whatever thread calls it; its state hash. Nothing is learnt into the
+// home folder, so every run starts from the same lines.
+uint64_t robots_race_alone(const char *folder, unsigned seed)
+{
+    Track track;
+    Sim sim;
+    sim_create(&sim, &track);
+    robots_install(&sim);
+    sim.settings.track_folder = folder;
+    sim.settings.learning = false;
+    int lineup[SLOTS] = {};
+    for (int k = 0; k < 20; ++k)
+        lineup[k] = LINEUP_ROBOT;
+    EXPECT_TRUE(race_start(&sim, lineup, false, false, 0, 5, 0, seed));
+    for (int n = 0; n < 15 * TICKS_PER_SECOND; ++n)
+        sim_tick(&sim);
+    uint64_t hash = sim_state_hash(sim);
+    sim_destroy(&sim);
+    unload_track(&track);
+    return hash;
+}
+
+// Two races on two tracks at once, each on a thread of its own, loading
+// their tracks, shapes and lines side by side and telling of their
+// riders through the one message log: each ends as it does alone.
+TEST(Determinism, TwoRacesOnTwoThreadsEndAsEachAlone)
+{
+    TempDir home;
+    use_game_folders(home.path, GAME_DIR);
+    uint64_t alone[2] = {robots_race_alone("quarry", 3), robots_race_alone("rabbithill", 5)};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        use_game_folders(home.path, GAME_DIR); // the file index built anew, by both at once
+        uint64_t together[2] = {};
+        std::thread first([&] { together[0] = robots_race_alone("quarry", 3); });
+        std::thread second([&] { together[1] = robots_race_alone("rabbithill", 5); });
+        first.join();
+        second.join();
+        EXPECT_EQ(together[0], alone[0]) << attempt;
+        EXPECT_EQ(together[1], alone[1]) << attempt;
+    }
     use_game_folders("", "");
 }
 
