@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/view_draw.h"
 #include "files/texture.h"
+#include "gl_window.h"
 #include "physics/world.h"
 #include "platform/window.h"
 #include "race/race.h"
@@ -72,14 +73,12 @@ int main(int argc, char **argv)
                 Config config;
                 config_defaults(&config);
                 config.use_shader.index = shaders;
-                Window *window = gl_window_create("render_fps", size[0], size[1], 0x100 | 32, 0, 16, 0, 0);
+                // Each window has its own context: nothing cached survives it.
+                Window *window = open_gl_test_window("render_fps", size[0], size[1]);
                 if (!window) {
                     fprintf(stderr, "render_fps: can't open a window (is there a display?)\n");
                     return 1;
                 }
-                // Each window has its own context: nothing cached survives it.
-                forget_textures();
-                forget_models();
                 renderer_start(config, settings, nullptr);
                 Track track;
                 Sim sim;

@@ -345,11 +345,6 @@ size_t gf_read(GameFile *f, void *buffer, size_t length)
     return done;
 }
 
-int gf_putc(GameFile *f, int c)
-{
-    return f->compressed ? EOF : fputc(c, f->file);
-}
-
 int gf_puts(GameFile *f, const char *text)
 {
     return f->compressed ? EOF : fputs(text, f->file);

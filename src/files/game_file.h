@@ -42,7 +42,6 @@ char *gf_gets(GameFile *f, char *buffer, int size);
 size_t gf_read(GameFile *f, void *buffer, size_t length);
 
 // Writing, as the stdio functions of the same names (plain files only).
-int gf_putc(GameFile *f, int c);
 int gf_puts(GameFile *f, const char *text);
 size_t gf_write(GameFile *f, const void *data, size_t length);
 int gf_printf(GameFile *f, const char *format, ...) __attribute__((format(printf, 2, 3)));

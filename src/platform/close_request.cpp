@@ -15,11 +15,6 @@ void on_signal(int)
 
 } // namespace
 
-void request_close()
-{
-    close_pending = 1;
-}
-
 bool take_close_request()
 {
     bool pending = close_pending != 0;

@@ -2,9 +2,6 @@
 // SIGINT or SIGTERM, so every way out goes through the normal shut-down.
 #pragma once
 
-// Raises the close request (safe to call from a signal handler).
-void request_close();
-
 // Whether a close request is pending; reading it clears it.
 bool take_close_request();
 

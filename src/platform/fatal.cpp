@@ -70,27 +70,3 @@ void install_out_of_memory_handler()
 {
     std::set_new_handler(out_of_memory);
 }
-
-void *xmalloc(size_t size)
-{
-    void *p = malloc(size ? size : 1);
-    if (!p)
-        out_of_memory();
-    return p;
-}
-
-void *xcalloc(size_t count, size_t size)
-{
-    void *p = calloc(count ? count : 1, size ? size : 1);
-    if (!p)
-        out_of_memory();
-    return p;
-}
-
-void *xrealloc(void *block, size_t size)
-{
-    void *p = realloc(block, size ? size : 1);
-    if (!p)
-        out_of_memory();
-    return p;
-}

@@ -26,9 +26,3 @@ void set_fatal_cleanup(void (*close_audio)(), void (*destroy_window)());
 
 // Makes a failed operator new (std::bad_alloc) take the out-of-memory path.
 void install_out_of_memory_handler();
-
-// malloc, calloc and realloc that never return null: they take the
-// out-of-memory path instead.
-void *xmalloc(size_t size);
-void *xcalloc(size_t count, size_t size);
-void *xrealloc(void *block, size_t size);

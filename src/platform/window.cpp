@@ -430,13 +430,6 @@ int window_refresh_rate(Window *w)
     return 60;
 }
 
-void window_size(Window *w, int *width, int *height)
-{
-    std::lock_guard<std::mutex> guard(w->size_lock);
-    *width = w->client_width;
-    *height = w->client_height;
-}
-
 // The character a key types that SDL's text input leaves out, or 0.
 static int control_character(SDL_Keycode key)
 {

@@ -67,8 +67,5 @@ int window_set_vsync(Window *window, int mode);
 // system does not say).
 int window_refresh_rate(Window *window);
 
-// The window's current client size.
-void window_size(Window *window, int *width, int *height);
-
 // Address of a GL entry point of the current context, or null.
 void *gl_proc_address(const char *name);

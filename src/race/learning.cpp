@@ -7,8 +7,8 @@
 #include "platform/log.h"
 #include "platform/tick_math.h"
 #include "race/line_plans.h"
-#include "race/progress.h"
 #include "race/race.h"
+#include "race/timing.h"
 #include "track/track.h"
 
 #include <algorithm>

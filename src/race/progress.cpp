@@ -23,11 +23,6 @@ bool ends_lap(const TimingGates &g, int q)
 
 } // namespace
 
-bool gate_recorded(const RiderSlot &s, int q)
-{
-    return q >= 0 && q < (int)s.gate_ticks.size() && s.gate_ticks[(size_t)q] >= 0;
-}
-
 bool crosses_gate(const Checkpoint &c, float x, float z)
 {
     float dx = x - c.centre[0], dz = z - c.centre[2];

@@ -1,5 +1,5 @@
-// Starting races: the roster draw, the track, the riders on the gate, and
-// the time trial's runs and laps.
+// Starting races: the roster draw, the track, the riders on the gate and
+// the race set going.
 #include "race/race.h"
 
 #include "files/game_file.h"
@@ -108,35 +108,6 @@ void load_lines(Sim *sim, int skill)
     screen("Analyzing lines...");
     lines_prune(&sim->lines);
     lines_plan(&sim->lines, sim->settings.debug);
-}
-
-// The time of a time-trial lap: from the lap line of the first lap to the
-// same line a lap later (0 when a crossing is missing).
-int time_trial_lap(const Sim &sim, int slot)
-{
-    const TimingGates &g = sim_track(sim).objects.gates;
-    const std::vector<int> &ticks = sim.race.slots[slot].gate_ticks;
-    size_t from = (size_t)std::max(g.first_lap_count - 1, 0), to = from + (size_t)g.normal_lap_count;
-    if (to >= ticks.size() || ticks[from] < 0 || ticks[to] < 0)
-        return 0;
-    return ticks[to] - ticks[from];
-}
-
-// The riders of the ghost demo in slots 1 on, replayed, starting where the
-// player is, all on the lap line.
-void add_ghosts(Sim *sim, int lap_line)
-{
-    const Rider *player = sim->race.slots[0].rider;
-    const std::vector<RiderOutfit> &riders = sim->demo.riders;
-    for (int k = 1; k < SLOTS && k <= (int)riders.size(); ++k) {
-        RiderSlot &slot = sim->race.slots[k];
-        slot.rider = rider_create(&sim->physics, riders[(size_t)k - 1], k);
-        slot.kind = KIND_REPLAYED;
-        rider_disable(slot.rider);
-        const Terrain &ground = sim_track(*sim).terrain;
-        snapshot_apply(slot.rider, ground, snapshot_encode(*player, ground), 0);
-        set_race_position(sim, k, lap_line);
-    }
 }
 
 // The roster drawn afresh from the race's seed; the seed's next number
@@ -383,93 +354,4 @@ bool race_start(Sim *sim, const int *lineup, bool play_demo, bool record_demo, i
         fill_slot(sim, k, working[k], playing, &demo_rider);
     set_off(sim, record_demo, playing);
     return true;
-}
-
-void time_trial_reset(Sim *sim)
-{
-    demo_record_stop(sim);
-    demo_close(sim);
-    free_riders(sim, 1);
-    RiderSlot &slot = sim->race.slots[0];
-    Rider *r = slot.rider;
-    const TimingGates &g = sim_track(*sim).objects.gates;
-    if (!r || g.gates.empty())
-        return;
-    int index = std::max(0, g.first_lap_count - 2);
-    const Checkpoint &c = g.checkpoints[gate_sequence(g, index) % UNTIMED_GATE];
-    float heading = std::atan2(-c.direction[0], -c.direction[2]);
-    rider_place(r, c.centre[0], c.centre[2], heading);
-    physics_contacts_clear(&sim->physics);
-    slot.gate_ticks.clear();
-    slot.record_buffer[0].clear();
-    slot.record_buffer[1].clear();
-    slot.finished = false;
-    set_race_position(sim, 0, index);
-    sim->race.last_lap_time = 0;
-    results_update(sim);
-}
-
-// A time-trial lap just completed: the ghost's may be the best; the
-// player's is the last (and maybe best) lap, and its next lap starts on
-// the lap line it stands on.
-void time_trial_laps(Sim *sim, const int laps_before[2])
-{
-    RaceState &race = sim->race;
-    const TimingGates &g = sim_track(*sim).objects.gates;
-    auto completed = [&](int slot) {
-        const RiderSlot &s = race.slots[slot];
-        return s.rider && laps_completed(g, s.next_gate) > laps_before[slot];
-    };
-    auto better = [&](int ticks) {
-        if (ticks > 0 && (race.best_lap_time == 0 || ticks < race.best_lap_time))
-            race.best_lap_time = ticks;
-    };
-    if (completed(1))
-        better(time_trial_lap(*sim, 1));
-    if (!completed(0))
-        return;
-    bool ghost_riding = race.slots[1].rider != nullptr;
-    int ghost_gates = ghost_riding ? race.slots[1].next_gate : 0;
-    demo_record_stop(sim);
-    demo_close(sim);
-    free_riders(sim, 1);
-    int lap_line = std::max(g.first_lap_count - 1, 0);
-    if (!g.gates.empty()) {
-        race.last_lap_time = time_trial_lap(*sim, 0);
-        better(race.last_lap_time);
-        // The lap just ridden becomes the ghost when there is none yet or
-        // it beat the ghost home.
-        const std::string &folder = sim_track(*sim).folder;
-        std::string fastest = fastest_lap_demo(folder), last = last_lap_demo(folder);
-        const std::string &chosen = sim->demo.trial_ghost;
-        GameFile *ghost = gf_open(fastest.c_str(), "rb");
-        gf_close(ghost);
-        // The lap just ridden and the ghost it raced stay for the lap
-        // analysis; an own ghost it beat is kept aside before it goes.
-        DemoState &d = sim->demo;
-        d.ridden_lap_ghost = !ghost_riding ? "" : !chosen.empty() ? chosen : fastest;
-        if (!ghost || (race.slots[0].next_gate > ghost_gates && race.last_lap_time > 0)) {
-            std::string beaten = beaten_lap_demo(folder);
-            bool aside = ghost && chosen.empty() && ghost_riding && gf_rename(fastest.c_str(), beaten.c_str());
-            if (aside)
-                d.ridden_lap_ghost = beaten;
-            // A copy that fails leaves the ghost as it was.
-            if (!demo_copy(last, fastest) && aside && gf_rename(beaten.c_str(), fastest.c_str()))
-                d.ridden_lap_ghost = fastest;
-        }
-        std::string ridden = ridden_lap_demo(folder);
-        d.ridden_lap = race.last_lap_time > 0 && gf_rename(last.c_str(), ridden.c_str()) ? ridden : "";
-        d.ridden_laps += !d.ridden_lap.empty();
-        // The lap's time, and that it can be looked into.
-        if (!d.ridden_lap.empty())
-            show_messagef("Lap %s%s. F6: lap analysis", lap_time_text(race.last_lap_time).c_str(),
-                          race.last_lap_time == race.best_lap_time ? ", the best" : "");
-        // The ghost: the own fastest lap, or the lap chosen instead.
-        if (demo_open(sim, chosen.empty() ? fastest : chosen))
-            add_ghosts(sim, lap_line);
-        demo_record_start(sim);
-    }
-    set_race_position(sim, 0, lap_line);
-    rider_progress_step(sim, 0);
-    results_update(sim);
 }

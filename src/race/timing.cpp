@@ -90,6 +90,11 @@ void time_limit_laps(Sim *sim)
 
 } // namespace
 
+bool gate_recorded(const RiderSlot &s, int q)
+{
+    return q >= 0 && q < (int)s.gate_ticks.size() && s.gate_ticks[(size_t)q] >= 0;
+}
+
 std::string lap_time_text(int ticks)
 {
     long long ms = (long long)ticks * 1000 / TICKS_PER_SECOND;

@@ -32,6 +32,9 @@ struct RaceOrder {
     int count = 0;
 };
 
+// Whether a slot's rider has a crossing recorded at a sequence position.
+bool gate_recorded(const RiderSlot &slot, int position);
+
 // Laps a rider of a slot has completed (0 on a track without gates).
 int laps_completed(const TimingGates &gates, int next_gate);
 

@@ -460,8 +460,3 @@ void far_land_trees(const Terrain &t, const std::vector<Billboard> &billboards, 
             out->push_back(b);
         }
 }
-
-void far_land_free()
-{
-    land = Land();
-}

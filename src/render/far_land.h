@@ -22,6 +22,3 @@ void far_land_draw(const Terrain &terrain, const float eye[3], const Frustum *fr
 // billboards give the same trees.
 void far_land_trees(const Terrain &terrain, const std::vector<Billboard> &billboards, size_t first,
                     std::vector<Billboard> *out);
-
-// Forgets the built land (a track unloaded).
-void far_land_free();

@@ -3,9 +3,9 @@
 
 #include "files/image.h"
 #include "platform/messages.h"
-#include "race/lap_plot.h"
 #include "race/timing.h"
 #include "render/gl_caps.h"
+#include "render/lap_plot.h"
 #include "render/text.h"
 #include "render/texture_gl.h"
 #include "ui/menu.h"

@@ -4,8 +4,8 @@
 // Analysis" mode) and with the analysis key over the results board.
 #pragma once
 
-#include "files/canvas.h"
 #include "race/telemetry.h"
+#include "render/canvas.h"
 #include "ui/config.h"
 
 #include <string>

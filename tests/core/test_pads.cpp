@@ -5,6 +5,7 @@
 #include "core/main_loop.h"
 #include "core/pad_support.h"
 #include "files/game_file.h"
+#include "gl_window_test.h"
 #include "physics/aids.h"
 #include "physics/rider.h"
 #include "platform/input.h"
@@ -27,10 +28,9 @@
 namespace
 {
 
-class Pads : public ::testing::Test
+class Pads : public GlWindowTest<320, 240>
 {
   protected:
-    static Window *window;
     Config config;
     LoopState loop;
     MenuContext ctx;
@@ -40,16 +40,9 @@ class Pads : public ::testing::Test
 
     static void SetUpTestSuite()
     {
-        if (!getenv("DISPLAY"))
-            return;
         // The test's window need not have the focus for pads to be read.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        window = gl_window_create("Rutvale pads", 320, 240, 0x100 | 32, 0, 16, 0, 0);
-    }
-    static void TearDownTestSuite()
-    {
-        gl_window_destroy(window);
-        window = nullptr;
+        GlWindowTest::SetUpTestSuite();
     }
     void SetUp() override
     {
@@ -126,8 +119,6 @@ class Pads : public ::testing::Test
     }
     float control(RiderControl c) const { return loop.controls.values[c]; }
 };
-
-Window *Pads::window;
 
 void set_axis(SDL_Joystick *j, int axis, int value)
 {

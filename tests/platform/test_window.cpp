@@ -1,6 +1,7 @@
 // The window, its GL context, shaders and input events, on a real display
 // (the test suite runs under a virtual X server).
 #include "files/texture.h"
+#include "gl_window_test.h"
 #include "physics/rider.h"
 #include "physics/world.h"
 #include "platform/clock.h"
@@ -34,32 +35,9 @@
 namespace
 {
 
-class GameWindow : public ::testing::Test
+class GameWindow : public GlWindowTest<320, 240>
 {
   protected:
-    static Window *window;
-    static void SetUpTestSuite()
-    {
-        if (!getenv("DISPLAY"))
-            return;
-        window = gl_window_create("Rutvale test", 320, 240, 0x100 | 32, 0, 16, 0, 0);
-        if (window)
-            gl_caps_init();
-    }
-    static void TearDownTestSuite()
-    {
-        gl_window_destroy(window);
-        window = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        InputEvent e;
-        while (event_next(window, &e)) {
-        }
-    }
     void push_key(SDL_Scancode scancode, bool down, uint32_t timestamp)
     {
         SDL_Event e = {};
@@ -72,8 +50,6 @@ class GameWindow : public ::testing::Test
         SDL_PushEvent(&e);
     }
 };
-
-Window *GameWindow::window;
 
 TEST_F(GameWindow, ReportsGlStringsAndBuildsAllFivePrograms)
 {

@@ -1,14 +1,14 @@
 // Lap analysis: the pilot's laps of a recorded race read back from the demo
 // match the race as it was ridden; a lap against itself; the picture and
 // the samples; demos, slots and laps that are not there.
-#include "files/canvas.h"
 #include "files/image.h"
 #include "race/demo.h"
-#include "race/lap_plot.h"
 #include "race/race.h"
 #include "race/sim_fixture.h"
 #include "race/telemetry.h"
 #include "race/timing.h"
+#include "render/canvas.h"
+#include "render/lap_plot.h"
 #include "robots/pilot.h"
 #include "test_folders.h"
 #include "track/track.h"

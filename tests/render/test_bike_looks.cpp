@@ -6,6 +6,7 @@
 #include "files/game_file.h"
 #include "files/image.h"
 #include "files/texture.h"
+#include "gl_window_test.h"
 #include "physics/rider.h"
 #include "platform/window.h"
 #include "race/race.h"
@@ -40,31 +41,14 @@ namespace
 
 const int CELL_W = 256, CELL_H = 192;
 
-class BikeLooks : public ::testing::Test
+class BikeLooks : public GlWindowTest<640, 480>
 {
   protected:
-    static Window *window;
-    static void SetUpTestSuite()
-    {
-        if (!getenv("DISPLAY"))
-            return;
-        window = gl_window_create("Rutvale test", 640, 480, 0x100 | 32, 0, 16, 0, 0);
-        if (window) {
-            forget_textures();
-            forget_models();
-            gl_caps_init();
-            gl_renderer_install(nullptr);
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        gl_window_destroy(window);
-        window = nullptr;
-    }
     void SetUp() override
     {
-        if (!window)
-            GTEST_SKIP() << "no display";
+        GlWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         use_game_folders(home.path, GAME_DIR);
         config_defaults(&config);
         renderer_start(config, settings, nullptr);
@@ -74,8 +58,6 @@ class BikeLooks : public ::testing::Test
     Config config;
     GameSettings settings;
 };
-Window *BikeLooks::window = nullptr;
-
 std::string kept_pictures()
 {
     const char *keep = getenv("RUTVALE_KEEP_SCREENSHOTS");

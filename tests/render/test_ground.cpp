@@ -7,6 +7,7 @@
 #include "editor/editor.h"
 #include "files/image.h"
 #include "files/texture.h"
+#include "gl_window_test.h"
 #include "physics/aids.h"
 #include "physics/rider.h"
 #include "physics/world.h"
@@ -164,32 +165,14 @@ TEST(Scene, RemoteNeighboursAreWholeAndSilentOnesHidden)
     sim_destroy(&sim);
 }
 
-class GroundGl : public ::testing::Test
+class GroundGl : public GlWindowTest<640, 480>
 {
   protected:
-    static Window *window;
-    static void SetUpTestSuite()
-    {
-        if (!getenv("DISPLAY"))
-            return;
-        window = gl_window_create("Rutvale test", 640, 480, 0x100 | 32, 0, 16, 0, 0);
-        if (window) {
-            // Textures and models of an earlier window died with its context.
-            forget_textures();
-            forget_models();
-            gl_caps_init();
-            gl_renderer_install(nullptr);
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        gl_window_destroy(window);
-        window = nullptr;
-    }
     void SetUp() override
     {
-        if (!window)
-            GTEST_SKIP() << "no display";
+        GlWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_NE(frame_begin(window), nullptr);
     }
     void TearDown() override
@@ -198,8 +181,6 @@ class GroundGl : public ::testing::Test
             frame_end(window);
     }
 };
-Window *GroundGl::window;
-
 TEST_F(GroundGl, PaintsTilesDecalsAndShadingThroughEitherPath)
 {
     for (bool fbo : {true, false}) {

@@ -9,48 +9,26 @@
 namespace
 {
 
-// The land and course of each style, before the seed varies them.
+// The land and course of each style, before the seed varies them: the
+// style's own size of hills, drawn from their range.
 TrackDesign style_base(TrackStyle style, Random *random)
 {
-    TrackDesign d;
-    d.style = style;
-    d.level = 8;
-    d.start_width = 150;
+    TrackDesign d = style_defaults(style);
     switch (style) {
     case STYLE_HILL:
-        d.spacing = 3;
-        d.width = 30;
         d.hill_height = random->range(38, 58);
         d.hill_scale = random->range(420, 560);
-        d.berm_height = 5;
         break;
     case STYLE_QUARRY:
-        d.spacing = 2.5f;
-        d.width = 26;
         d.hill_height = random->range(10, 16);
         d.hill_scale = random->range(260, 340);
-        d.berm_height = 4;
         break;
     case STYLE_SAND:
-        d.spacing = 3;
-        d.width = 30;
         d.hill_height = random->range(20, 28);
         d.hill_scale = random->range(190, 230);
-        d.berm_height = 5;
-        d.follow = 0.7f;
-        d.smoothing = 45;
         break;
-    case STYLE_STADIUM: {
-        d.spacing = 1.5f;
-        d.width = 26;
-        d.hill_height = 0;
-        d.hill_scale = 100;
-        d.berm_height = 6;
-        d.follow = 0;
-        const float floor[4] = {0.10f, 0.14f, 0.90f, 0.86f};
-        std::copy(floor, floor + 4, d.floor);
+    case STYLE_STADIUM:
         break;
-    }
     }
     return d;
 }
@@ -197,6 +175,45 @@ void add_features(TrackDesign *d, Random *random)
 }
 
 } // namespace
+
+TrackDesign style_defaults(TrackStyle style)
+{
+    TrackDesign d;
+    d.style = style;
+    d.level = 8;
+    d.start_width = 150;
+    switch (style) {
+    case STYLE_HILL:
+        d.spacing = 3;
+        d.width = 30;
+        d.berm_height = 5;
+        break;
+    case STYLE_QUARRY:
+        d.spacing = 2.5f;
+        d.width = 26;
+        d.berm_height = 4;
+        break;
+    case STYLE_SAND:
+        d.spacing = 3;
+        d.width = 30;
+        d.berm_height = 5;
+        d.follow = 0.7f;
+        d.smoothing = 45;
+        break;
+    case STYLE_STADIUM: {
+        d.spacing = 1.5f;
+        d.width = 26;
+        d.hill_height = 0;
+        d.hill_scale = 100;
+        d.berm_height = 6;
+        d.follow = 0;
+        const float floor[4] = {0.10f, 0.14f, 0.90f, 0.86f};
+        std::copy(floor, floor + 4, d.floor);
+        break;
+    }
+    }
+    return d;
+}
 
 bool style_from_name(const std::string &name, TrackStyle *style)
 {

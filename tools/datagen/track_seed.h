@@ -11,6 +11,11 @@
 // any other.
 bool style_from_name(const std::string &name, TrackStyle *style);
 
+// What every track of a style shares: its size of map, grid, course width,
+// berms, how the course follows the land, and a stadium's flat floor. The
+// hills' size is the track's own.
+TrackDesign style_defaults(TrackStyle style);
+
 // The design of a seed and style, shown as `name` from `folder`; another
 // `attempt` gives another design of the same seed, for when one turns out
 // not to ride well. The same arguments give the same design on every

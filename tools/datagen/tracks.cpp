@@ -4,6 +4,7 @@
 #include "course.h"
 #include "track_ground.h"
 #include "track_objects.h"
+#include "track_seed.h"
 
 #include <algorithm>
 
@@ -13,20 +14,15 @@ namespace
 // Rabbit Hill: a hilly circuit with big jumps, berms, whoops and a mud turn.
 TrackDesign rabbit_hill()
 {
-    TrackDesign d;
+    TrackDesign d = style_defaults(STYLE_HILL);
     d.folder = "rabbithill";
     d.name = "Rabbit Hill";
-    d.level = 8;
-    d.spacing = 3;
     d.seed = 1971;
     d.control = {0.30f, 0.22f, 0.52f, 0.20f, 0.70f, 0.24f, 0.78f, 0.36f, 0.70f, 0.46f, 0.56f,
                  0.44f, 0.50f, 0.54f, 0.62f, 0.64f, 0.76f, 0.70f, 0.72f, 0.80f, 0.56f, 0.80f,
                  0.42f, 0.70f, 0.28f, 0.76f, 0.20f, 0.62f, 0.26f, 0.48f, 0.22f, 0.34f};
-    d.width = 30;
-    d.start_width = 150;
     d.hill_height = 55;
     d.hill_scale = 520;
-    d.berm_height = 5;
     d.features = {{TABLETOP, 420}, {WHOOPS, 760}, {DOUBLE_JUMP, 1090}, {OFF_CAMBER, 1480},
                   {STEP_UP, 1760}, {MUD, 2050},   {TABLETOP, 2330},    {DOUBLE_JUMP, 2700}};
     return d;
@@ -35,20 +31,15 @@ TrackDesign rabbit_hill()
 // Quarry Flats: a flat, tight track in an old quarry floor.
 TrackDesign quarry_flats()
 {
-    TrackDesign d;
+    TrackDesign d = style_defaults(STYLE_QUARRY);
     d.folder = "quarry";
     d.name = "Quarry Flats";
-    d.level = 8;
-    d.spacing = 2.5f;
     d.seed = 4242;
     d.control = {0.32f, 0.26f, 0.60f, 0.26f, 0.68f, 0.34f, 0.60f, 0.42f, 0.40f, 0.40f,
                  0.34f, 0.48f, 0.42f, 0.56f, 0.66f, 0.54f, 0.72f, 0.64f, 0.62f, 0.74f,
                  0.44f, 0.70f, 0.30f, 0.74f, 0.24f, 0.62f, 0.28f, 0.50f, 0.24f, 0.36f};
-    d.width = 26;
-    d.start_width = 150;
     d.hill_height = 14;
     d.hill_scale = 300;
-    d.berm_height = 4;
     d.features = {{WHOOPS, 380}, {TABLETOP, 820}, {MUD, 1180}, {DOUBLE_JUMP, 1500}, {WHOOPS, 1900}};
     return d;
 }
@@ -57,23 +48,15 @@ TrackDesign quarry_flats()
 // double between the ridges.
 TrackDesign dune_run()
 {
-    TrackDesign d;
+    TrackDesign d = style_defaults(STYLE_SAND);
     d.folder = "dunes";
     d.name = "Dune Run";
-    d.style = STYLE_SAND;
-    d.level = 8;
-    d.spacing = 3;
     d.seed = 8117;
     d.control = {0.30f, 0.24f, 0.50f, 0.22f, 0.70f, 0.22f, 0.80f, 0.30f, 0.78f, 0.44f, 0.66f, 0.50f, 0.56f,
                  0.58f, 0.62f, 0.68f, 0.76f, 0.72f, 0.80f, 0.82f, 0.66f, 0.86f, 0.46f, 0.84f, 0.30f, 0.80f,
                  0.22f, 0.68f, 0.32f, 0.58f, 0.40f, 0.48f, 0.30f, 0.40f, 0.20f, 0.36f, 0.18f, 0.28f};
-    d.width = 30;
-    d.start_width = 150;
     d.hill_height = 26;
     d.hill_scale = 210;
-    d.berm_height = 5;
-    d.follow = 0.7f;
-    d.smoothing = 45;
     place_features(&d, {{LONG_WHOOPS, 0.795f, 0.33f},
                         {TABLETOP, 0.64f, 0.52f},
                         {WHOOPS, 0.70f, 0.71f},
@@ -87,24 +70,13 @@ TrackDesign dune_run()
 // rhythm sections of doubles and triples, tight berms, floodlit.
 TrackDesign night_stadium()
 {
-    TrackDesign d;
+    TrackDesign d = style_defaults(STYLE_STADIUM);
     d.folder = "stadium";
     d.name = "Night Stadium";
-    d.style = STYLE_STADIUM;
-    d.level = 8;
-    d.spacing = 1.5f;
     d.seed = 6061;
     d.control = {0.28f, 0.25f, 0.50f, 0.25f, 0.72f, 0.25f, 0.80f, 0.32f, 0.76f, 0.40f, 0.60f, 0.42f, 0.40f, 0.42f,
                  0.26f, 0.46f, 0.28f, 0.54f, 0.45f, 0.56f, 0.62f, 0.56f, 0.78f, 0.58f, 0.82f, 0.68f, 0.74f, 0.76f,
                  0.55f, 0.76f, 0.36f, 0.76f, 0.20f, 0.74f, 0.16f, 0.62f, 0.17f, 0.40f, 0.18f, 0.30f};
-    d.width = 26;
-    d.start_width = 150;
-    d.hill_height = 0;
-    d.hill_scale = 100;
-    d.berm_height = 6;
-    d.follow = 0;
-    const float floor[4] = {0.10f, 0.14f, 0.90f, 0.86f};
-    std::copy(floor, floor + 4, d.floor);
     place_features(&d, {{RHYTHM_DOUBLES, 0.66f, 0.42f},
                         {TABLETOP, 0.38f, 0.56f},
                         {WHOOPS, 0.58f, 0.56f},

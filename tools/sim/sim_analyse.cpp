@@ -1,10 +1,10 @@
 #include "sim_analyse.h"
 
-#include "files/canvas.h"
 #include "platform/tick_math.h"
-#include "race/lap_plot.h"
 #include "race/telemetry.h"
 #include "race/timing.h"
+#include "render/canvas.h"
+#include "render/lap_plot.h"
 
 #include <cstdio>
 #include <cstring>

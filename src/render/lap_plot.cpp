@@ -1,5 +1,5 @@
 // The lap analysis picture.
-#include "race/lap_plot.h"
+#include "render/lap_plot.h"
 
 #include "platform/tick_math.h"
 #include "race/timing.h"

@@ -1,5 +1,5 @@
 // Pictures drawn without a window.
-#include "files/canvas.h"
+#include "render/canvas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 // the map with both lines, the lap's coloured by speed.
 #pragma once
 
-#include "files/canvas.h"
 #include "race/telemetry.h"
+#include "render/canvas.h"
 
 struct LapPlotLabels {
     std::string title;          // "Rabbit Hill"

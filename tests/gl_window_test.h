@@ -1,0 +1,35 @@
+// A test suite sharing one window with a fresh GL context among its tests.
+#pragma once
+
+#include "gl_window.h"
+#include "platform/input.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+// Tests sharing one window of a size, opened before the suite's first test
+// and closed after its last; each test is skipped without a display and
+// starts with no input events waiting.
+template <int Width, int Height> class GlWindowTest : public ::testing::Test
+{
+  protected:
+    static inline Window *window = nullptr;
+    static void SetUpTestSuite() { window = open_gl_test_window("Rutvale test", Width, Height); }
+    static void TearDownTestSuite()
+    {
+        gl_window_destroy(window);
+        window = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!getenv("DISPLAY"))
+            GTEST_SKIP() << "no display";
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        InputEvent e;
+        while (event_next(window, &e)) {
+        }
+    }
+};
