@@ -2,7 +2,8 @@
 # Installs what is missing, builds Rutvale and runs the whole test suite:
 # once as built (GL tests under a virtual X server), then every fuzz target
 # for ten seconds, then the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Ends with the ten slowest tests of each pass.
+# UndefinedBehaviorSanitizer. Ends with the ten slowest tests of each pass
+# and the time the whole took.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -24,27 +25,30 @@ cmake --build build --parallel "$jobs"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 600
 
-./scripts/fuzz.sh 10
-
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DRUTVALE_SANITIZE=ON
+# One clang build serves the fuzzers and the sanitized pass: everything is
+# built with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzers'
+# coverage, at -O1 with assertions kept.
+CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DRUTVALE_SANITIZE=ON -DRUTVALE_FUZZ=ON -DRUTVALE_TESTS=ON
 cmake --build build-sanitize --parallel "$jobs"
+FUZZ_BUILD=build-sanitize ./scripts/fuzz.sh 10
+
 sanitizers="abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# Every program without a GL context is checked for leaks as it exits.
+# Every program is checked for leaks as it exits.
 ASAN_OPTIONS="detect_leaks=1:$sanitizers" \
     xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" --timeout 900 --label-exclude gl
 cp build-sanitize/Testing/Temporary/LastTest.log build-sanitize/Testing/Temporary/LastTest-nogl.log
-# The programs that draw (label "gl") keep AddressSanitizer and
-# UndefinedBehaviorSanitizer but not the exit-time leak check: the software
-# GL driver keeps its rasterizer threads until the display connection
-# closes, which is the end of the process, and LeakSanitizer's tracer, which
-# stops every thread to read its stack, crashes on some machines while
-# those threads are stopped ("Tracer caught signal 11"), after the tests
-# have passed. Closing the display first would unload the driver, whose own
-# allocations could then no longer be told apart from ours.
-ASAN_OPTIONS="detect_leaks=0:$sanitizers" \
+# The programs that draw (label "gl") load the GL driver, whose libraries
+# (swrast_dri, libLLVM, libGLX_mesa) keep thread-local storage and are
+# opened while threads run. LeakSanitizer's scan of the threads' dynamic
+# thread-local blocks reads a bogus range in such a program now and then
+# and its tracer crashes ("Tracer caught signal 11" in ScanRangeForPointers,
+# after the tests have passed). Their leak check leaves thread-local storage
+# out of the roots (use_tls=0); nothing of ours is held only there at exit.
+LSAN_OPTIONS="$LSAN_OPTIONS:use_tls=0" ASAN_OPTIONS="detect_leaks=1:$sanitizers" \
     xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" --timeout 900 --label-regex gl
 cat build-sanitize/Testing/Temporary/LastTest.log >> build-sanitize/Testing/Temporary/LastTest-nogl.log

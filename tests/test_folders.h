@@ -2,6 +2,16 @@
 // at them.
 #pragma once
 
+// Built with AddressSanitizer (gcc says so with a macro, clang with a
+// feature): the programs under test have its allocator and crash handler.
+#if defined(__SANITIZE_ADDRESS__)
+#define RUTVALE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RUTVALE_ASAN 1
+#endif
+#endif
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -188,7 +188,7 @@ TEST(Game, OpensItsWindowAndShutsDownCleanlyOnSigterm)
 // would raise it) leaves the signal and a backtrace in the log.
 TEST(Game, ACrashLeavesABacktraceInTheLog)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(RUTVALE_ASAN)
     GTEST_SKIP() << "the address sanitizer keeps its own crash handler";
 #endif
     if (!getenv("DISPLAY"))

@@ -29,8 +29,11 @@ export XDG_CONFIG_HOME="$out/home"
 # (RUTVALE_CLOCK_RATE): the races and their timings are the same in their
 # own time and take a fraction of it. Headless clients keep up at four
 # times; the game, drawing under the software GL driver beside them, at two.
+# The lossy race runs in real time: its riders' last crossings come late by
+# the lag, and the results must still be final with all of them.
 case $mode in
-race | lossy) default_rate=2 ;;
+race) default_rate=2 ;;
+lossy) default_rate=1 ;;
 *) default_rate=4 ;;
 esac
 export RUTVALE_CLOCK_RATE=${RUTVALE_CLOCK_RATE:-$default_rate}
@@ -84,7 +87,7 @@ race | lossy)
     fake=()
     [ "$mode" = lossy ] && fake=(--fake-lag 150 --fake-loss 10)
     start_server --tracks quarry --laps 2 --gate-delay 24 --results-time 30 --timeout 12
-    "$game" --connect "127.0.0.1:$port" --autopilot --width 480 --height 360 --lock-fps 8 --nosound \
+    "$game" --connect "127.0.0.1:$port" --autopilot --width 240 --height 180 --lock-fps 4 --nosound \
         "${fake[@]}" > game.log 2>&1 &
     game_pid=$!
     pids+=($game_pid)

@@ -1,5 +1,6 @@
 // The out-of-memory exit and close requests from signals.
 #include "platform/close_request.h"
+#include "test_folders.h"
 #include "platform/fatal.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ TEST(FatalDeathTest, OutOfMemoryClosesAudioThenWindowAndExitsWithOne)
 
 TEST(FatalDeathTest, FailedNewTakesTheSamePath)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(RUTVALE_ASAN)
     GTEST_SKIP() << "AddressSanitizer's operator new does not call the new handler";
 #endif
     EXPECT_EXIT(

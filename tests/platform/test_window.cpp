@@ -221,8 +221,8 @@ TEST_F(GameWindow, GeneratedFontsDrawTextOnTheViewPlane)
     fonts_load();
     EXPECT_NE(text_font.texture, 0u);
     EXPECT_NE(numbers_font.texture, 0u);
-    EXPECT_GT(text_font.width['W'], text_font.width['i']);
-    EXPECT_FLOAT_EQ(text_font.width[' '], MISSING_GLYPH_WIDTH);
+    EXPECT_GT(text_font.width[(unsigned char)'W'], text_font.width[(unsigned char)'i']);
+    EXPECT_FLOAT_EQ(text_font.width[(unsigned char)' '], MISSING_GLYPH_WIDTH);
 
     ASSERT_NE(frame_begin(window), nullptr);
     set_projection(320, 240, 90);

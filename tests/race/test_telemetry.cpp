@@ -124,13 +124,12 @@ TEST_F(Telemetry, ThePilotsLapsReadBackFromItsDemo)
     ASSERT_TRUE(read_image_png(png.c_str(), &image));
     EXPECT_EQ(image.width, 1280);
     EXPECT_EQ(image.height, 720);
-    int orange = 0, columns_with_trace = 0;
+    int columns_with_trace = 0;
     for (int x = 120; x < 800; x += 10) {
         bool seen = false;
         for (int y = 60; y < 360; ++y) {
             const uint8_t *p = &image.pixels[((size_t)y * image.width + x) * image.channels];
             bool is_orange = p[0] > 200 && p[1] > 110 && p[1] < 190 && p[2] < 90;
-            orange += is_orange;
             seen |= is_orange;
         }
         columns_with_trace += seen;

@@ -36,15 +36,15 @@ TEST(Fonts, CellsAreTakenRowByRowAndSeparatorsCleared)
     // Columns [1, 3) and [4, 6); rows [1, 3) and [4, 5).
     const float a[4] = {1.0f / 7, 1.0f / 5, 3.0f / 7, 3.0f / 5};
     for (int i = 0; i < 4; ++i)
-        EXPECT_FLOAT_EQ(font.rect['A'][i], a[i]);
-    EXPECT_FLOAT_EQ(font.rect['B'][0], 4.0f / 7);
-    EXPECT_FLOAT_EQ(font.width['A'], 1.0f);
-    EXPECT_FLOAT_EQ(font.rect['9'][1], 4.0f / 5);
-    EXPECT_FLOAT_EQ(font.width['9'], 2.0f);
+        EXPECT_FLOAT_EQ(font.rect[(unsigned char)'A'][i], a[i]);
+    EXPECT_FLOAT_EQ(font.rect[(unsigned char)'B'][0], 4.0f / 7);
+    EXPECT_FLOAT_EQ(font.width[(unsigned char)'A'], 1.0f);
+    EXPECT_FLOAT_EQ(font.rect[(unsigned char)'9'][1], 4.0f / 5);
+    EXPECT_FLOAT_EQ(font.width[(unsigned char)'9'], 2.0f);
     // Characters beyond the string, and the blank, are missing glyphs.
-    EXPECT_FLOAT_EQ(font.width['C'], MISSING_GLYPH_WIDTH);
-    EXPECT_FLOAT_EQ(font.width[' '], MISSING_GLYPH_WIDTH);
-    EXPECT_FLOAT_EQ(font.rect['C'][2], 0.0f);
+    EXPECT_FLOAT_EQ(font.width[(unsigned char)'C'], MISSING_GLYPH_WIDTH);
+    EXPECT_FLOAT_EQ(font.width[(unsigned char)' '], MISSING_GLYPH_WIDTH);
+    EXPECT_FLOAT_EQ(font.rect[(unsigned char)'C'][2], 0.0f);
     EXPECT_EQ(image.pixels[3], 0);                     // separator now transparent
     EXPECT_EQ(image.pixels[(1 * 7 + 1) * 4 + 3], 255); // ink untouched
 }
