@@ -47,22 +47,28 @@ def include_edges(mods):
 def object_symbols(build, mods):
     """Per module: the symbols its object defines and the ones it uses."""
     defined, used = {}, {}
+    objects = {}
     for top, _, names in os.walk(os.path.join(build, "CMakeFiles")):
         for name in names:
             if not name.endswith(".cpp.o"):
                 continue
             path = os.path.join(top, name)
             match = re.search(r"/src/([a-z_]+)/([a-z_0-9]+)\.cpp\.o$", path)
-            if not match or match.group(1) + "/" + match.group(2) not in mods:
-                continue
-            module = match.group(1) + "/" + match.group(2)
-            out = subprocess.run(["nm", path], capture_output=True, text=True, check=True).stdout
-            for line in out.splitlines():
-                parts = line.split()
-                if len(parts) == 2 and parts[0] == "U":
-                    used.setdefault(module, set()).add(parts[1])
-                elif len(parts) == 3 and parts[1] in "TDBR":
-                    defined.setdefault(parts[2], set()).add(module)
+            if match and match.group(1) + "/" + match.group(2) in mods:
+                objects[path] = match.group(1) + "/" + match.group(2)
+    # One nm over every object: each line starts with the object's path.
+    paths = sorted(objects)
+    out = subprocess.run(["nm", "-A"] + paths, capture_output=True, text=True, check=True).stdout if paths else ""
+    for line in out.splitlines():
+        path, _, rest = line.partition(":")
+        module = objects.get(path)
+        if module is None:
+            continue
+        parts = rest.split()
+        if len(parts) == 2 and parts[0] == "U":
+            used.setdefault(module, set()).add(parts[1])
+        elif len(parts) == 3 and parts[1] in "TDBR":
+            defined.setdefault(parts[2], set()).add(module)
     return defined, used
 
 

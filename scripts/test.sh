@@ -22,15 +22,18 @@ slowest() {
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUTVALE_TESTS=ON
 cmake --build build --parallel "$jobs"
+# A test slot more than there are cores: some tests wait on a game window,
+# a network race or a timer, and the others keep the cores busy meanwhile.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 600
+    ctest --test-dir build --output-on-failure --parallel $((jobs + 1)) --timeout 600
 
 # One clang build serves the fuzzers and the sanitized pass: everything is
 # built with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzers'
-# coverage, at -O1 with assertions kept.
+# coverage, at -O1 with assertions and line tables kept.
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DRUTVALE_SANITIZE=ON -DRUTVALE_FUZZ=ON -DRUTVALE_TESTS=ON
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DRUTVALE_SANITIZE=ON -DRUTVALE_FUZZ=ON -DRUTVALE_TESTS=ON
 cmake --build build-sanitize --parallel "$jobs"
+
 FUZZ_BUILD=build-sanitize ./scripts/fuzz.sh 10
 
 sanitizers="abort_on_error=1:strict_string_checks=1"
@@ -39,7 +42,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Every program is checked for leaks as it exits.
 ASAN_OPTIONS="detect_leaks=1:$sanitizers" \
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" --timeout 900 --label-exclude gl
+    ctest --test-dir build-sanitize --output-on-failure --parallel $((jobs + 1)) --timeout 900 --label-exclude gl
 cp build-sanitize/Testing/Temporary/LastTest.log build-sanitize/Testing/Temporary/LastTest-nogl.log
 # The programs that draw (label "gl") load the GL driver, whose libraries
 # (swrast_dri, libLLVM, libGLX_mesa) keep thread-local storage and are
@@ -50,7 +53,7 @@ cp build-sanitize/Testing/Temporary/LastTest.log build-sanitize/Testing/Temporar
 # out of the roots (use_tls=0); nothing of ours is held only there at exit.
 LSAN_OPTIONS="$LSAN_OPTIONS:use_tls=0" ASAN_OPTIONS="detect_leaks=1:$sanitizers" \
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" --timeout 900 --label-regex gl
+    ctest --test-dir build-sanitize --output-on-failure --parallel $((jobs + 1)) --timeout 900 --label-regex gl
 cat build-sanitize/Testing/Temporary/LastTest.log >> build-sanitize/Testing/Temporary/LastTest-nogl.log
 mv build-sanitize/Testing/Temporary/LastTest-nogl.log build-sanitize/Testing/Temporary/LastTest.log
 slowest build

@@ -360,6 +360,13 @@ void sim_tick(Sim *sim)
     demo_play_tick(sim);
     if (race.time_trial)
         time_trial_laps(sim, time_trial_before);
+    // Results final by this tick (or since the last, from a server or a
+    // skipped demo) are told once to what lies above the race: an entered
+    // series event has its result.
+    if (race.results_final && !race.results_reported) {
+        race.results_reported = true;
+        sim_report_results(sim);
+    }
 }
 
 void sim_skip_demo(Sim *sim, float seconds, bool accurate)

@@ -84,6 +84,7 @@ struct RaceState {
     RaceOrder order;              // the running order (timing)
     RaceOrder final_order;        // with penalties, once every rider has finished
     bool results_final = false;
+    bool results_reported = false; // the tick has told the results hook of them
 };
 
 // The player's own rider: a slot ridden from this machine's controls.

@@ -300,7 +300,7 @@ void set_off(Sim *sim, bool record_demo, bool playing)
     renderer().race_set_up();
     race.race_laps = race.time_limit ? 1000000 : race.laps;
     race.half_race_lap = race.time_limit ? 1000000 : (race.laps + 1) / 2;
-    race.results_final = false;
+    race.results_final = race.results_reported = false;
     race.order = race.final_order = RaceOrder();
     roost_reset(sim);
     for (size_t k = 0; k < gate_pieces(*sim); ++k) {

@@ -329,8 +329,6 @@ void results_update(Sim *sim)
     if (final_order.count > 0 && race.slots[final_order.entries[0].slot].finished)
         write_results(*sim);
     race.results_final = true;
-    // An entered series event has its result.
-    sim_report_results(sim);
 }
 
 bool write_results(const Sim &sim)

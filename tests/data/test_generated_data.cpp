@@ -51,26 +51,22 @@ class GeneratedData : public ::testing::Test
     }
 };
 
+// The build generated the data once; a second generation here, taught the
+// same way when the build teaches, gives the same bytes.
 TEST(GeneratedDataBuild, TwoGenerationsGiveTheSameBytes)
 {
-    TempDir a, b;
+    TempDir a;
     std::string error;
-    for (const TempDir *dir : {&a, &b}) {
-        std::string command = std::string(DATAGEN_EXE) + " '" + dir->path + "/data'";
-        ASSERT_EQ(system(command.c_str()), 0);
-        ASSERT_TRUE(archive_pack_folder(dir->path + "/data", dir->path + "/zzzz.saf", &error)) << error;
-    }
-    uint8_t da[DIGEST_SIZE], db[DIGEST_SIZE];
-    ASSERT_TRUE(digest_file_prefix(a / "zzzz.saf", SIZE_MAX, da));
-    ASSERT_TRUE(digest_file_prefix(b / "zzzz.saf", SIZE_MAX, db));
-    EXPECT_EQ(digest_hex(da), digest_hex(db));
-    // The build teaches the shipped lines on top, the same way every time.
+    std::string command = std::string(DATAGEN_EXE) + " '" + a.path + "/data'";
+    ASSERT_EQ(system(command.c_str()), 0);
     if (SHIPPED_LINES) {
         ASSERT_EQ(system((std::string(TEACH_EXE) + " '" + a.path + "/data'").c_str()), 0);
-        ASSERT_TRUE(archive_pack_folder(a.path + "/data", a.path + "/zzzz.saf", &error)) << error;
     }
-    std::string built = read_file(std::string(GAME_DIR) + "/zzzz.saf");
-    EXPECT_TRUE(built == read_file(a / "zzzz.saf")) << "the build made other bytes";
+    ASSERT_TRUE(archive_pack_folder(a.path + "/data", a.path + "/zzzz.saf", &error)) << error;
+    uint8_t built[DIGEST_SIZE], again[DIGEST_SIZE];
+    ASSERT_TRUE(digest_file_prefix(std::string(GAME_DIR) + "/zzzz.saf", SIZE_MAX, built));
+    ASSERT_TRUE(digest_file_prefix(a / "zzzz.saf", SIZE_MAX, again));
+    EXPECT_EQ(digest_hex(again), digest_hex(built)) << "the build made other bytes";
 }
 
 TEST_F(GeneratedData, EveryTrackIsListedWithItsName)

@@ -1,7 +1,7 @@
 // The out-of-memory exit and close requests from signals.
 #include "platform/close_request.h"
-#include "test_folders.h"
 #include "platform/fatal.h"
+#include "test_folders.h"
 
 #include <gtest/gtest.h>
 
