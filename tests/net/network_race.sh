@@ -28,12 +28,11 @@ export XDG_CONFIG_HOME="$out/home"
 # The server and every client run on a clock faster than real time
 # (RUTVALE_CLOCK_RATE): the races and their timings are the same in their
 # own time and take a fraction of it. Headless clients keep up at four
-# times; the game, drawing under the software GL driver beside them, at two.
-# The lossy race runs in real time: its riders' last crossings come late by
-# the lag, and the results must still be final with all of them.
+# times. The races with the game in them run in real time: drawing under
+# the software GL driver beside the other tests, the game falls behind a
+# faster clock, and a rider silent for a second is left out of the results.
 case $mode in
-race) default_rate=2 ;;
-lossy) default_rate=1 ;;
+race | lossy) default_rate=1 ;;
 *) default_rate=4 ;;
 esac
 export RUTVALE_CLOCK_RATE=${RUTVALE_CLOCK_RATE:-$default_rate}
