@@ -42,7 +42,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Every program is checked for leaks as it exits.
 ASAN_OPTIONS="detect_leaks=1:$sanitizers" \
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir build-sanitize --output-on-failure --parallel $((jobs + 1)) --timeout 900 --label-exclude gl
+    ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" --timeout 900 --label-exclude gl
 cp build-sanitize/Testing/Temporary/LastTest.log build-sanitize/Testing/Temporary/LastTest-nogl.log
 # The programs that draw (label "gl") load the GL driver, whose libraries
 # (swrast_dri, libLLVM, libGLX_mesa) keep thread-local storage and are
@@ -53,7 +53,7 @@ cp build-sanitize/Testing/Temporary/LastTest.log build-sanitize/Testing/Temporar
 # out of the roots (use_tls=0); nothing of ours is held only there at exit.
 LSAN_OPTIONS="$LSAN_OPTIONS:use_tls=0" ASAN_OPTIONS="detect_leaks=1:$sanitizers" \
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir build-sanitize --output-on-failure --parallel $((jobs + 1)) --timeout 900 --label-regex gl
+    ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" --timeout 900 --label-regex gl
 cat build-sanitize/Testing/Temporary/LastTest.log >> build-sanitize/Testing/Temporary/LastTest-nogl.log
 mv build-sanitize/Testing/Temporary/LastTest-nogl.log build-sanitize/Testing/Temporary/LastTest.log
 slowest build

@@ -237,8 +237,14 @@ TEST(Game, RacesWithSoundAndCapturesIt)
 
     std::string file = home.path + "/engines.raw";
     std::string option = "--record-audio=" + file;
-    // Steps are counted from the main loop on (a sanitized build loads slowly).
-    EXPECT_EQ(run_on_display_until(home, "Entering the main loop", "--track=quarry", 5000, option.c_str()), 0);
+    // Steps are counted from the main loop on; a sanitized build loads and
+    // steps slowly, and is given longer.
+#if defined(RUTVALE_ASAN)
+    const int racing_ms = 15000;
+#else
+    const int racing_ms = 5000;
+#endif
+    EXPECT_EQ(run_on_display_until(home, "Entering the main loop", "--track=quarry", racing_ms, option.c_str()), 0);
     std::string sound = read_file(file);
     ASSERT_GT(sound.size(), 100u * 2760) << "a block of 690 stereo frames a step";
     EXPECT_EQ(sound.size() % 4, 0u);
