@@ -48,27 +48,46 @@ uint64_t thirty_seconds(Sim *other)
     return hash;
 }
 
-// The state hash of 40 robots racing for 20 s on some threads, with the
-// ticks each statue was last hit added in (the hash leaves them out).
-uint64_t robots_racing(int threads)
+// A race of robots from its track's loading to some seconds in, on the
+// thread that calls it; its state hash. Nothing is learnt into the home
+// folder, so every run starts from the same lines.
+struct RobotRace {
+    const char *folder = "rabbithill";
+    unsigned seed = 1;
+    int riders = SLOTS, seconds = 20, threads = 1;
+};
+
+uint64_t robots_race(const RobotRace &r, bool statue_hits = false)
 {
     Track track;
     Sim sim;
     sim_create(&sim, &track);
     robots_install(&sim);
-    EXPECT_TRUE(sim_set_threads(&sim, threads));
-    int lineup[SLOTS];
-    for (int &v : lineup)
-        v = LINEUP_ROBOT;
-    EXPECT_TRUE(race_start(&sim, lineup, false, false, 0, 5, 0, 1));
-    for (int n = 0; n < 20 * TICKS_PER_SECOND; ++n)
+    EXPECT_TRUE(sim_set_threads(&sim, r.threads));
+    sim.settings.track_folder = r.folder;
+    sim.settings.learning = false;
+    int lineup[SLOTS] = {};
+    for (int k = 0; k < r.riders; ++k)
+        lineup[k] = LINEUP_ROBOT;
+    EXPECT_TRUE(race_start(&sim, lineup, false, false, 0, 5, 0, r.seed));
+    for (int n = 0; n < r.seconds * TICKS_PER_SECOND; ++n)
         sim_tick(&sim);
     uint64_t hash = sim_state_hash(sim);
+    // The ticks each statue was last hit, which the hash leaves out.
     for (const StatueState &s : sim.physics.statues)
-        hash = hash * 31 + (uint64_t)s.last_hit;
+        hash = statue_hits ? hash * 31 + (uint64_t)s.last_hit : hash;
     sim_destroy(&sim);
     unload_track(&track);
     return hash;
+}
+
+// The state hash of 40 robots racing for 20 s on some threads, with the
+// ticks each statue was last hit added in.
+uint64_t robots_racing(int threads)
+{
+    RobotRace r;
+    r.threads = threads;
+    return robots_race(r, true);
 }
 
 TEST(Determinism, AFortyRiderRaceEndsTheSameWithAnotherRaceSteppedBetween)
@@ -120,27 +139,15 @@ TEST(Determinism, TheHashSeesEveryBody)
     use_game_folders("", "");
 }
 
-// A race of 20 robots on a track from its loading to 15 s into it, on
-// whatever thread calls it; its state hash. Nothing is learnt into the
-// home folder, so every run starts from the same lines.
+// A race of 20 robots on a track for 15 s.
 uint64_t robots_race_alone(const char *folder, unsigned seed)
 {
-    Track track;
-    Sim sim;
-    sim_create(&sim, &track);
-    robots_install(&sim);
-    sim.settings.track_folder = folder;
-    sim.settings.learning = false;
-    int lineup[SLOTS] = {};
-    for (int k = 0; k < 20; ++k)
-        lineup[k] = LINEUP_ROBOT;
-    EXPECT_TRUE(race_start(&sim, lineup, false, false, 0, 5, 0, seed));
-    for (int n = 0; n < 15 * TICKS_PER_SECOND; ++n)
-        sim_tick(&sim);
-    uint64_t hash = sim_state_hash(sim);
-    sim_destroy(&sim);
-    unload_track(&track);
-    return hash;
+    RobotRace r;
+    r.folder = folder;
+    r.seed = seed;
+    r.riders = 20;
+    r.seconds = 15;
+    return robots_race(r);
 }
 
 // Two races on two tracks at once, each on a thread of its own, loading
