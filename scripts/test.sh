@@ -20,21 +20,45 @@ slowest() {
         "$1/Testing/Temporary/LastTest.log" | sort -rn | head -10
 }
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUTVALE_TESTS=ON
+# Phase times, printed at the end.
+phases=""
+phase() {
+    phases="$phases$(printf '%-28s %4d s' "$1" $(($(date +%s) - $2)))
+"
+}
+
+mark=$(date +%s)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUTVALE_TESTS=ON -DRUTVALE_TEST_DEBUG_INFO=OFF
 cmake --build build --parallel "$jobs"
-# A test slot more than there are cores: some tests wait on a game window,
-# a network race or a timer, and the others keep the cores busy meanwhile.
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir build --output-on-failure --parallel $((jobs + 1)) --timeout 600
+phase "build" "$mark"
 
 # One clang build serves the fuzzers and the sanitized pass: everything is
 # built with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzers'
-# coverage, at -O1 with assertions and line tables kept.
-CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DRUTVALE_SANITIZE=ON -DRUTVALE_FUZZ=ON -DRUTVALE_TESTS=ON
-cmake --build build-sanitize --parallel "$jobs"
+# coverage, at -O1 with assertions and line tables kept. It is built while
+# the first pass runs, at idle priority: it takes only the time the tests
+# leave (they wait on windows, timers and races in real time) and never
+# slows a test that has to keep up with the clock.
+mark=$(date +%s)
+chrt --idle 0 sh -c 'CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DRUTVALE_SANITIZE=ON -DRUTVALE_FUZZ=ON \
+    -DRUTVALE_TESTS=ON && cmake --build build-sanitize --parallel "$1"' sh "$jobs" > build/sanitize-build.log 2>&1 &
+sanitize_build=$!
 
+# A test slot more than there are cores: some tests wait on a game window,
+# a network race or a timer, and the others keep the cores busy meanwhile.
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir build --output-on-failure --parallel $((jobs + 1)) --timeout 600 ||
+    { kill "$sanitize_build" 2> /dev/null; exit 1; }
+phase "first pass" "$mark"
+
+# What is left of the sanitized build has the machine to itself.
+wait "$sanitize_build" || { tail -40 build/sanitize-build.log; echo "The sanitized build failed (build/sanitize-build.log)."; exit 1; }
+phase "first pass and sanitized build" "$mark"
+
+mark=$(date +%s)
 FUZZ_BUILD=build-sanitize ./scripts/fuzz.sh 10
+phase "fuzzing" "$mark"
+mark=$(date +%s)
 
 sanitizers="abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0"
@@ -56,7 +80,9 @@ LSAN_OPTIONS="$LSAN_OPTIONS:use_tls=0" ASAN_OPTIONS="detect_leaks=1:$sanitizers"
     ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" --timeout 900 --label-regex gl
 cat build-sanitize/Testing/Temporary/LastTest.log >> build-sanitize/Testing/Temporary/LastTest-nogl.log
 mv build-sanitize/Testing/Temporary/LastTest-nogl.log build-sanitize/Testing/Temporary/LastTest.log
+phase "sanitized pass" "$mark"
 slowest build
 slowest build-sanitize
+printf '%s' "$phases"
 
 echo "The whole suite passed in $(( ($(date +%s) - started) / 60 )) min $(( ($(date +%s) - started) % 60 )) s."

@@ -139,6 +139,14 @@ const char *game_dir(int index)
     return dirs[index].c_str();
 }
 
+const char *home_game_dir()
+{
+    std::lock_guard<std::mutex> guard(dirs_lock);
+    if (!dirs_built)
+        build_dirs();
+    return home_present ? dirs[0].c_str() : nullptr;
+}
+
 int game_dir_count()
 {
     std::lock_guard<std::mutex> guard(dirs_lock);

@@ -16,6 +16,10 @@ const char *game_dir(int index);
 // ~/.config/rutvale/config); empty when neither is set.
 std::string config_file_path();
 
+// The home folder (game folder 0 when it exists), ending in "/"; null when
+// there is none.
+const char *home_game_dir();
+
 // Number of game folders (0, 1 or 2).
 int game_dir_count();
 

@@ -3,6 +3,7 @@
 
 #include "files/file_index.h"
 #include "files/game_file.h"
+#include "files/paths.h"
 #include "platform/log.h"
 
 #include <algorithm>
@@ -33,7 +34,32 @@ bool name_less(const std::string &a, const std::string &b)
     return a.size() < b.size();
 }
 
+bool is_terrain(const std::string &name)
+{
+    return ends_with(name, "/terrain.hf") || ends_with(name, "/terrain.hf.gz");
+}
+
+// "a/.b/c" and ".a/b" lie below a dot-folder.
+bool below_dot_folder(const std::string &name)
+{
+    return name[0] == '.' || name.find("/.") != std::string::npos;
+}
+
 } // namespace
+
+bool game_track(const std::string &folder)
+{
+    const char *home = home_game_dir();
+    std::string home_root = home ? home : "";
+    for (const FileIndexEntry &e : file_index()) {
+        if (!is_terrain(e.name) || e.name.compare(0, folder.size() + 1, folder + "/") != 0 ||
+            e.name.find('/', folder.size() + 1) != std::string::npos)
+            continue;
+        if (home_root.empty() || e.path.compare(0, home_root.size(), home_root) != 0)
+            return true;
+    }
+    return false;
+}
 
 std::string track_file(const std::string &folder, const std::string &name)
 {
@@ -58,7 +84,7 @@ TrackList build_track_list(bool verbose)
     std::vector<std::string> folders;
     for (const char *const *n = gf_list_names(); *n; ++n) {
         std::string name = *n;
-        if (ends_with(name, "/terrain.hf") || ends_with(name, "/terrain.hf.gz")) {
+        if (is_terrain(name) && !below_dot_folder(name)) {
             std::string folder = name.substr(0, name.rfind('/'));
             // A folder holding both forms is one track.
             if (std::find(folders.begin(), folders.end(), folder) == folders.end())
@@ -68,6 +94,23 @@ TrackList build_track_list(bool verbose)
     std::vector<std::string> names;
     for (const std::string &folder : folders)
         names.push_back(track_description(folder));
+
+    // Shared display names: the game's own track first keeps the name.
+    std::vector<std::string> plain = names;
+    std::vector<bool> named(folders.size(), false);
+    for (size_t i = 0; i < folders.size(); ++i) {
+        size_t sharing = (size_t)std::count(plain.begin(), plain.end(), plain[i]);
+        if (sharing < 2)
+            continue;
+        bool keeps = game_track(folders[i]);
+        for (size_t j = 0; j < folders.size() && keeps; ++j)
+            if (j != i && plain[j] == plain[i] && named[j])
+                keeps = false;
+        if (keeps)
+            named[i] = true;
+        else
+            names[i] = plain[i] + " (" + folders[i] + ")";
+    }
 
     std::vector<size_t> order(folders.size());
     std::iota(order.begin(), order.end(), 0);

@@ -21,8 +21,16 @@ extern const char default_track_folder[];
 // folder name.
 std::string track_description(const std::string &folder);
 
+// True when a track folder of that name comes with the game: its terrain is
+// in one of the game's data folders or archives, not only in the home
+// folder (a game track edited and saved there is still the game's).
+bool game_track(const std::string &folder);
+
 // Builds the list sorted by display name ignoring case; with `verbose` logs
-// "folder -> name" per track.
+// "folder -> name" per track. Folders below a dot-folder (scratch work,
+// hidden copies) are not tracks. A display name that two tracks share is
+// made unique by the folder: the game's own track keeps the plain name,
+// the other reads "Rabbit Hill (rabbit-hill)".
 TrackList build_track_list(bool verbose);
 
 // Looks the game folders over again (a track written since the list was

@@ -38,17 +38,23 @@ TEST(TrackGenerator, OneSeedMakesTheSameTrackTwiceAndTwentyRobotsRaceIt)
     ASSERT_EQ(trackgen("--seed 31 --name 'Test Hill'", &out, first.path), 0) << out;
     printf("%s", out.c_str());
     EXPECT_NE(out.find("test-hill: 'Test Hill' (hill, seed 31"), std::string::npos) << out;
-    ASSERT_EQ(trackgen("--seed 31 --name 'Test Hill'", &out, second.path), 0) << out;
+    // A track this program made before is replaced with --force.
+    write_file(second / "Rutvale/test-hill/terrain.hf", "old");
+    write_file(second / "Rutvale/test-hill/trackgen.txt", "Made by rutvale-trackgen from seed 30");
+    ASSERT_EQ(trackgen("--seed 31 --name 'Test Hill' --force", &out, second.path), 0) << out;
     auto a = folder_files(first / "Rutvale/test-hill"), b = folder_files(second / "Rutvale/test-hill");
     ASSERT_GE(a.size(), 17u);
     EXPECT_TRUE(a == b) << "two runs of one seed wrote other bytes";
-    for (const char *file : {"terrain.hf", "timing_gates", "lines_novice", "lines_amateur", "lines_expert"})
+    for (const char *file :
+         {"terrain.hf", "timing_gates", "lines_novice", "lines_amateur", "lines_expert", "trackgen.txt"})
         EXPECT_TRUE(path_exists(first / ("Rutvale/test-hill/" + std::string(file)))) << file;
-    // Nothing of the making is left beside the track.
-    std::vector<std::string> entries;
-    for (const auto &e : std::filesystem::directory_iterator(first / "Rutvale"))
-        entries.push_back(e.path().filename().string());
-    EXPECT_EQ(entries, std::vector<std::string>{"test-hill"});
+    // Nothing of the making is left beside the track or the home folder.
+    for (const std::string &folder : {first.path, first / "Rutvale"}) {
+        std::vector<std::string> entries;
+        for (const auto &e : std::filesystem::directory_iterator(folder))
+            entries.push_back(e.path().filename().string());
+        EXPECT_EQ(entries, std::vector<std::string>{folder == first.path ? "Rutvale" : "test-hill"}) << folder;
+    }
 
     ASSERT_EQ(simulator("--track test-hill --riders 20 --laps 3 --seconds 900 --threads 2", &out, first.path), 0)
         << out;
@@ -60,13 +66,19 @@ TEST(TrackGenerator, OneSeedMakesTheSameTrackTwiceAndTwentyRobotsRaceIt)
 }
 
 // Wrong arguments exit with 2 and say why; a track made before is kept
-// unless --force is given, and a track of the game is never replaced.
+// unless --force is given; a track of the game (even one edited and saved
+// into the home folder) and a folder the generator did not make, such as
+// the player's demos, are never replaced.
 TEST(TrackGenerator, RefusesBadArgumentsAndKeepsExistingTracks)
 {
     TempDir home;
     write_file(home / "Rutvale/mine/terrain.hf", "mine");
+    write_file(home / "Rutvale/mine/trackgen.txt", "Made by rutvale-trackgen from seed 1");
+    write_file(home / "Rutvale/demos/race.rvdemo", "a demo");
+    write_file(home / "Rutvale/rabbithill/terrain.hf", "edited");
     const struct {
-        const char *args, *says;
+        const char *args;
+        std::string says;
     } cases[] = {
         {"", "--seed is needed"},
         {"--seed -1", "--seed needs a whole number from 0 to 4294967295"},
@@ -77,6 +89,8 @@ TEST(TrackGenerator, RefusesBadArgumentsAndKeepsExistingTracks)
         {"--seed 1 --colour red", "--colour"},
         {"--seed 1 --name Mine", "a track 'mine' is there already"},
         {"--seed 1 --name Quarry --force", "'quarry' is a track of the game"},
+        {"--seed 1 --name Rabbithill --force", "'rabbithill' is a track of the game"},
+        {"--seed 1 --name demos --force", "'demos' (" + (home / "Rutvale/demos") + ") was not made by"},
     };
     for (const auto &c : cases) {
         std::string out;
@@ -84,6 +98,8 @@ TEST(TrackGenerator, RefusesBadArgumentsAndKeepsExistingTracks)
         EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
     }
     EXPECT_EQ(read_file(home / "Rutvale/mine/terrain.hf"), "mine");
+    EXPECT_EQ(read_file(home / "Rutvale/demos/race.rvdemo"), "a demo");
+    EXPECT_EQ(read_file(home / "Rutvale/rabbithill/terrain.hf"), "edited");
     EXPECT_FALSE(path_exists(home / "Rutvale/quarry"));
     std::string out;
     EXPECT_EQ(trackgen("--help", &out, home.path), 0);

@@ -1,6 +1,7 @@
 // Track, demo and skin lists built from the game files.
 #include "test_folders.h"
 
+#include "files/file_index.h"
 #include "track/track_list.h"
 #include "ui/lists.h"
 
@@ -46,6 +47,34 @@ TEST_F(Lists, ARefreshedListShowsANewHomeTrackAndKeepsTheChoice)
     EXPECT_EQ(list.folders, (std::vector<std::string>{"dunes", "hill"}));
     EXPECT_EQ(list.names, (std::vector<std::string>{"Dunes 7", "Hill"}));
     EXPECT_EQ(list.selected, 1);
+}
+
+// The home folder's tracks beside the game's: a half-made track in a
+// dot-folder (the generator's scratch) is no track, and a name that a home
+// track shares with a game track, or with another home track, is told
+// apart by the folder while the game's own keeps its name.
+TEST_F(Lists, HiddenFoldersAreNoTracksAndSharedNamesAreMadeUnique)
+{
+    write_file(data / "zzzz.saf", archive_bytes({{"rabbithill/terrain.hf", "x"}, {"rabbithill/desc", "Rabbit Hill"}}));
+    write_file(home() + "/rabbit-hill/terrain.hf", "x");
+    write_file(home() + "/rabbit-hill/desc", "Rabbit Hill");
+    write_file(home() + "/a/terrain.hf", "x");
+    write_file(home() + "/a/desc", "Dunes");
+    write_file(home() + "/b/terrain.hf", "x");
+    write_file(home() + "/b/desc", "Dunes");
+    write_file(home() + "/.trackgen-x1y2z3/Rutvale/half/terrain.hf", "x");
+    write_file(home() + "/.hidden/terrain.hf", "x");
+    TrackList list = build_track_list(false);
+    EXPECT_EQ(list.names,
+              (std::vector<std::string>{"Dunes (a)", "Dunes (b)", "Rabbit Hill", "Rabbit Hill (rabbit-hill)"}));
+    EXPECT_EQ(list.folders, (std::vector<std::string>{"a", "b", "rabbithill", "rabbit-hill"}));
+    EXPECT_TRUE(game_track("rabbithill"));
+    EXPECT_FALSE(game_track("rabbit-hill"));
+    EXPECT_FALSE(game_track("rabbit"));
+    // A game track edited and saved into the home folder is still the game's.
+    write_file(home() + "/rabbithill/terrain.hf", "edited");
+    file_index_reset();
+    EXPECT_TRUE(game_track("rabbithill"));
 }
 
 TEST_F(Lists, DemosUnderTheDemoFolderWithDisplayNames)

@@ -4,10 +4,12 @@
 //
 //   rutvale-trackgen --seed N [--style hill|quarry|sand|stadium] [--name NAME] [--force]
 //
-// The track is built in a scratch folder beside its place and moved there
-// whole, so a failed run leaves nothing half written; an existing track of
-// the name is replaced only with --force, and a track of the game itself
-// never. The same seed, style and name give the same bytes on every run.
+// The track is built in a scratch folder outside the home folder (where no
+// track list looks) and moved into place whole, so a failed run leaves
+// nothing half written. A folder of the name is replaced only with --force
+// and only when this program made it (its "trackgen.txt" says so); a track
+// of the game itself, or the player's demos, lines or editor work, never.
+// The same seed, style and name give the same bytes on every run.
 #include "../datagen/output.h"
 #include "../datagen/track_seed.h"
 #include "../datagen/tracks.h"
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -35,6 +38,46 @@ const char usage_text[] =
     "usage: rutvale-trackgen --seed N [--style hill|quarry|sand|stadium] [--name NAME] [--force]\n";
 
 const char *const style_names[4] = {"Hill", "Quarry", "Sand", "Stadium"};
+
+// The mark this program leaves in every track it makes: --force replaces
+// only a folder that carries it.
+const char mark_file[] = "trackgen.txt";
+const char mark_text[] = "Made by rutvale-trackgen";
+
+bool made_by_trackgen(const fs::path &folder)
+{
+    FILE *f = fopen((folder / mark_file).c_str(), "rb");
+    if (!f)
+        return false;
+    char head[sizeof mark_text - 1];
+    bool marked = fread(head, 1, sizeof head, f) == sizeof head && memcmp(head, mark_text, sizeof head) == 0;
+    fclose(f);
+    return marked;
+}
+
+bool write_mark(const fs::path &folder, uint32_t seed, const std::string &style, const std::string &name)
+{
+    FILE *f = fopen((folder / mark_file).c_str(), "wb");
+    if (!f)
+        return false;
+    fprintf(f, "%s from seed %u, style %s, named \"%s\".\n", mark_text, seed, style.c_str(), name.c_str());
+    return fclose(f) == 0;
+}
+
+// A scratch folder for the making: beside the home folder when its parent
+// takes one (the same file system, so the finished track moves in by a
+// rename), else a dot-folder inside it, which no track list reads.
+bool make_scratch(const fs::path &home, fs::path *scratch)
+{
+    for (fs::path pattern : {home.parent_path() / ".rutvale-trackgen-XXXXXX", home / ".trackgen-XXXXXX"}) {
+        std::string text = pattern.string();
+        if (mkdtemp(text.data())) {
+            *scratch = text;
+            return true;
+        }
+    }
+    return false;
+}
 
 // The folder of a display name: lower-case letters and digits, a dash for
 // each run of anything else; empty when nothing is left.
@@ -140,29 +183,36 @@ int main(int argc, char **argv)
         fprintf(stderr, "rutvale-trackgen: no home folder or no game data here\n");
         return 1;
     }
-    fs::path home = home_dir, target = home / folder;
+    fs::path home = fs::path(home_dir).parent_path(), target = home / folder; // home without its last "/"
     std::error_code failed;
-    bool made_before = fs::exists(target / "terrain.hf", failed) || fs::exists(target / "terrain.hf.gz", failed);
-    TrackList tracks = build_track_list(false);
-    bool listed = std::find(tracks.folders.begin(), tracks.folders.end(), folder) != tracks.folders.end();
-    if (listed && !made_before) {
+    // A game track edited and saved into the home folder is still the
+    // game's: its folder is the game's, wherever the bytes now are.
+    if (game_track(folder)) {
         fprintf(stderr, "rutvale-trackgen: '%s' is a track of the game; choose another --name\n", folder.c_str());
         return 2;
     }
-    if ((made_before || fs::exists(target, failed)) && !force) {
-        fprintf(stderr, "rutvale-trackgen: a track '%s' is there already (%s); --force replaces it\n", folder.c_str(),
-                target.c_str());
-        return 2;
+    if (fs::exists(fs::symlink_status(target, failed))) {
+        if (!made_by_trackgen(target)) {
+            fprintf(stderr,
+                    "rutvale-trackgen: '%s' (%s) was not made by rutvale-trackgen and is left alone; choose another "
+                    "--name\n",
+                    folder.c_str(), target.c_str());
+            return 2;
+        }
+        if (!force) {
+            fprintf(stderr, "rutvale-trackgen: a track '%s' is there already (%s); --force replaces it\n",
+                    folder.c_str(), target.c_str());
+            return 2;
+        }
     }
 
     auto started = std::chrono::steady_clock::now();
     make_parent_dirs(home.string() + "/");
-    std::string pattern = (home / ".trackgen-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
+    fs::path scratch;
+    if (!make_scratch(home, &scratch)) {
         perror("rutvale-trackgen: cannot make a scratch folder");
         return 1;
     }
-    fs::path scratch = pattern;
     // The track is built and taught in a home folder of its own, so that
     // teaching never touches the player's lines, demos or log.
     setenv("XDG_DATA_HOME", scratch.c_str(), 1);
@@ -181,6 +231,7 @@ int main(int argc, char **argv)
         design = seeded_design((uint32_t)seed, style, attempt, name, folder);
         fs::remove_all(built, failed);
         write_track(design);
+        write_mark(built, (uint32_t)seed, style_text, name);
         written.clear();
         for (const fs::directory_entry &e : fs::directory_iterator(built, failed))
             written.insert(e.path().filename().string());
