@@ -154,16 +154,26 @@ bool draw_frame(LoopState *s, const LoopParts &p)
     }
     Config &config = *p.config;
     GameSettings &settings = *p.settings;
+    // A window resized by hand keeps its size, in the units it is
+    // configured in.
     if (config.video_mode.index == 1) {
-        config.xres = frame->width;
-        config.yres = frame->height;
+        config.xres = frame->logical_width;
+        config.yres = frame->logical_height;
     }
     set_projection(frame->width, frame->height, (float)config.fov.value);
     clear_frame(s->view == TITLE_VIEW);
     bool editing = s->view == EDITOR_VIEW && editor_is_open(s->editor, p.sim->track);
-    if (s->view == TITLE_VIEW)
-        draw_loading_screen("");
-    else if (editing) {
+    if (s->view == TITLE_VIEW) {
+        // Under the menus the picture keeps clear of their rows.
+        float picture[4] = {0, 0, 0, 0};
+        bool menus = s->menus.page != PAGE_CLOSED;
+        if (!menus)
+            draw_loading_screen("");
+        else {
+            menu_title_picture(s->menus, picture);
+            draw_loading_screen("", picture);
+        }
+    } else if (editing) {
         looks_update(*p.sim); // the statues as edited
         editor_draw(&s->editor, frame->width, frame->height);
     } else

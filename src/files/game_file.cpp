@@ -406,5 +406,15 @@ int gf_replace(GameFile *f, const char *name)
     bool ok = !gf_error(f);
     gf_close(f);
     std::string temp = std::string(name) + ".new";
-    return ok && gf_rename(temp.c_str(), name);
+    if (ok && gf_rename(temp.c_str(), name))
+        return 1;
+    // What was written is no file of the player's: nothing half made stays.
+    gf_remove(temp.c_str());
+    return 0;
+}
+
+int gf_remove(const char *name)
+{
+    std::string path = home_path(name);
+    return !path.empty() && remove(path.c_str()) == 0;
 }

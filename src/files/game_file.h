@@ -72,5 +72,8 @@ int gf_error(GameFile *f);
 GameFile *gf_open_new(const char *name);
 int gf_replace(GameFile *f, const char *name);
 
+// Removes a file (a game-file name or a path); 1 when it is gone.
+int gf_remove(const char *name);
+
 // Renames a file; "@" names are in the home folder. 1 on success.
 int gf_rename(const char *old_name, const char *new_name);

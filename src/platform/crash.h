@@ -1,10 +1,16 @@
 // A crash that leaves a trace: on SIGSEGV, SIGBUS, SIGFPE, SIGILL or
-// SIGABRT the signal and a backtrace go to the log, a message on standard
-// error says where the log is, and the signal then takes its default
-// course (a core file where the system keeps them). Only async-signal-safe
-// calls are made once the signal has come.
+// SIGABRT the signal and a backtrace go to the log (to standard error when
+// the program keeps no log), a message on standard error says where the
+// log is, and the signal then takes its default course (a core file where
+// the system keeps them).
+//
+// The raw frames are written first with async-signal-safe calls only; then
+// each frame is named from the programs' symbols with libdw, with its file
+// and line where debug information is found (the build's own, or a
+// package's separate debug symbols under /usr/lib/debug).
 #pragma once
 
 // Installs the handlers (on an alternate stack, so a stack overflow is
-// caught too).
-void install_crash_handler();
+// caught too); `program` names the program in the message on standard
+// error.
+void install_crash_handler(const char *program = "Rutvale");

@@ -110,19 +110,29 @@ int display_index()
 // A window size in the display's pixels for one asked for at 96 dots an
 // inch: larger on a dense display (in quarter steps, up to three times),
 // as long as it still fits the desktop.
-void for_pixel_density(int *width, int *height)
+// The density applied is kept with the window, so that the size it is
+// saved with is the configured one again (else every start would grow it).
+void for_pixel_density(Window *window, int *width, int *height)
 {
+    window->density = 1;
     int display = display_index();
     float dpi = 0;
     SDL_DisplayMode desktop = {};
-    if (SDL_GetDisplayDPI(display, nullptr, &dpi, nullptr) != 0 || dpi <= 0 ||
-        SDL_GetDesktopDisplayMode(display, &desktop) != 0)
+    if (SDL_GetDesktopDisplayMode(display, &desktop) != 0)
+        return;
+    // RUTVALE_PIXEL_DENSITY (1 to 3) stands for a display that does not
+    // tell its dots an inch (a virtual one, or a projector).
+    const char *given = getenv("RUTVALE_PIXEL_DENSITY");
+    if (given && atof(given) >= 1 && atof(given) <= 3)
+        dpi = (float)atof(given) * 96;
+    else if (SDL_GetDisplayDPI(display, nullptr, &dpi, nullptr) != 0 || dpi <= 0)
         return;
     float density = std::clamp(std::round(dpi / 96 * 4) / 4, 1.0f, 3.0f);
     int w = (int)((float)*width * density), h = (int)((float)*height * density);
     if (density > 1 && w <= desktop.w && h <= desktop.h) {
         zeph_log("Pixel density %.2f: a %dx%d window is %dx%d\n", density, *width, *height, w, h);
         *width = w, *height = h;
+        window->density = density;
     }
 }
 
@@ -173,8 +183,9 @@ void set_windowed(Window *w, int width, int height)
         DisplayMode d = desktop_mode();
         width = d.width;
         height = d.height;
+        w->density = 1;
     } else {
-        for_pixel_density(&width, &height);
+        for_pixel_density(w, &width, &height);
     }
     SDL_SetWindowSize(w->sdl, width, height);
     int display = display_index();
@@ -282,7 +293,7 @@ Window *gl_window_create(const char *title, int width, int height, int flags, in
         width = d.width;
         height = d.height;
     } else if (!start_fullscreen) {
-        for_pixel_density(&width, &height);
+        for_pixel_density(w, &width, &height);
     }
 
     int colour = flags & 0xff;
@@ -368,7 +379,8 @@ const FrameInfo *frame_begin(Window *w)
         w->size_lock.unlock();
         return nullptr;
     }
-    w->frame = {0, w->client_width, w->client_height};
+    w->frame = {0, w->client_width, w->client_height, (int)std::lround(w->client_width / w->density),
+                (int)std::lround(w->client_height / w->density)};
     return &w->frame;
 }
 

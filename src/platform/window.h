@@ -9,8 +9,12 @@ struct DisplayMode {
 };
 
 // What frame_begin hands the drawing code: 0, client width, client height.
+// A frame's size in the display's pixels, and in the units a window size
+// is configured in (96 dots an inch: on a display of pixel density 2 a
+// window configured 640x480 is 1280x960 pixels).
 struct FrameInfo {
     int zero, width, height;
+    int logical_width, logical_height;
 };
 
 enum {

@@ -68,6 +68,7 @@ struct Window {
     std::atomic<bool> in_mode_change{false};
     std::mutex size_lock; // held from frame_begin to frame_end
     int client_width = 0, client_height = 0;
+    float density = 1; // pixels a configured unit of a window's size, applied when it opened
     FrameInfo frame = {};
     EventQueue events;
     std::vector<std::unique_ptr<InputDevice>> devices;

@@ -220,6 +220,14 @@ bool demo_open(Sim *sim, const std::string &wanted)
     return true;
 }
 
+int demo_tick_count(const DemoState &d)
+{
+    long tick_bytes = (long)d.riders.size() * SNAPSHOT_BYTES;
+    if (!d.in || tick_bytes == 0 || d.file_size < d.block_offset)
+        return 0;
+    return (int)((d.file_size - d.block_offset) / tick_bytes);
+}
+
 void demo_close(Sim *sim)
 {
     DemoState &d = sim->demo;

@@ -59,6 +59,10 @@ struct DemoState {
 bool demo_open(Sim *sim, const std::string &name = "");
 void demo_close(Sim *sim);
 
+// The whole ticks the open demo holds (0 when none is open or it has no
+// riders).
+int demo_tick_count(const DemoState &demo);
+
 // Whether a slot's rider goes into a recording (offline: the local player
 // and robots).
 bool demo_records(const Sim &sim, int slot);

@@ -279,6 +279,25 @@ bool series_start_event(SeriesList *series, Sim *sim, TrackList *tracks, int ind
     return true;
 }
 
+bool series_event_running(const SeriesList &list, int index, int event, bool entered)
+{
+    if (index < 0 || index >= (int)list.series.size())
+        return false;
+    return list.series[(size_t)index].completed == event &&
+           (!entered || (list.entered_series == index && list.entered_event == event));
+}
+
+bool series_restart_event(SeriesList *list, Sim *sim, TrackList *tracks, int index, int event, bool entered,
+                          bool record_demo)
+{
+    if (!series_event_running(*list, index, event, entered))
+        return false;
+    // The race left is no result: nothing is recorded as it stands.
+    sim->results_hook = ResultsHook();
+    list->entered_series = list->entered_event = -1;
+    return series_start_event(list, sim, tracks, index, entered, record_demo);
+}
+
 void series_record_result(SeriesList *series, Sim *sim)
 {
     SeriesList &list = *series;

@@ -76,6 +76,16 @@ void series_lineup(const Series &series, int lineup[SLOTS]);
 // is run or the race could not start.
 bool series_start_event(SeriesList *list, Sim *sim, TrackList *tracks, int index, bool entered, bool record_demo);
 
+// Whether event number `event` of series `index` is still the series'
+// next, and for an entered event still the one entered.
+bool series_event_running(const SeriesList &list, int index, int event, bool entered);
+
+// Starts that event again from the gate when it is still running: the race
+// left counts for nothing, and an entered event stays entered. False when
+// it is not running or the race could not start.
+bool series_restart_event(SeriesList *list, Sim *sim, TrackList *tracks, int index, int event, bool entered,
+                          bool record_demo);
+
 // Stores the entered event's result from the race (final or as it stands)
 // and rewrites the standings file; nothing without an entered event.
 void series_record_result(SeriesList *list, Sim *sim);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -213,11 +214,31 @@ bool telemetry_from_demo(const std::string &demo, DemoTelemetry *out, std::strin
     return true;
 }
 
+int telemetry_rider(const DemoTelemetry &t, const std::string &name, std::string *error)
+{
+    int count = (int)t.riders.size();
+    if (!name.empty() && name[0] == '#') {
+        for (int k = 0; k < count; ++k)
+            if (t.riders[(size_t)k].number == name.substr(1))
+                return k;
+        *error = "the demo has no rider " + name;
+        return -1;
+    }
+    char *end = nullptr;
+    long index = strtol(name.c_str(), &end, 10);
+    if (name.empty() || *end != '\0' || index < 0 || index >= count) {
+        *error = "the demo has no rider " + name + " (it recorded " + std::to_string(count) + ": 0 to " +
+                 std::to_string(count - 1) + ", or #NUMBER)";
+        return -1;
+    }
+    return (int)index;
+}
+
 const LapTelemetry *telemetry_lap(const DemoTelemetry &t, int slot, int lap, std::string *error)
 {
     if (slot < 0 || slot >= (int)t.riders.size()) {
-        *error = "the demo has no rider in slot " + std::to_string(slot) + " (it has " +
-                 std::to_string(t.riders.size()) + ")";
+        *error =
+            "the demo has no rider " + std::to_string(slot) + " (it recorded " + std::to_string(t.riders.size()) + ")";
         return nullptr;
     }
     const std::vector<LapTelemetry> &laps = t.riders[(size_t)slot].laps;
@@ -227,13 +248,15 @@ const LapTelemetry *telemetry_lap(const DemoTelemetry &t, int slot, int lap, std
             if (!best || (l.lap > 1 && (best->lap == 1 || l.ticks() < best->ticks())))
                 best = &l;
         if (!best)
-            *error = "slot " + std::to_string(slot) + " finished no lap in the demo";
+            *error = "rider " + std::to_string(slot) + " (#" + t.riders[(size_t)slot].number +
+                     ") finished no lap in the demo";
         return best;
     }
     for (const LapTelemetry &l : laps)
         if (l.lap == lap)
             return &l;
-    *error = "slot " + std::to_string(slot) + " never finished lap " + std::to_string(lap) + " in the demo";
+    *error = "rider " + std::to_string(slot) + " (#" + t.riders[(size_t)slot].number + ") never finished lap " +
+             std::to_string(lap) + " in the demo";
     return nullptr;
 }
 

@@ -52,9 +52,15 @@ struct DemoTelemetry {
 // line. False with a message when it cannot be played.
 bool telemetry_from_demo(const std::string &demo, DemoTelemetry *telemetry, std::string *error);
 
-// A slot's lap: lap 1.. as numbered in the race, 0 for its fastest (a
-// lap after the first when it has one). Null with a message when there is
-// no such slot or the lap was never finished.
+// A demo keeps its riders in gate order, empty gates left out: "rider 0"
+// is the first recorded. A rider named by that index ("2") or by the
+// number on the plate ("#22"); -1 with a message when the demo has none.
+int telemetry_rider(const DemoTelemetry &telemetry, const std::string &name, std::string *error);
+
+// A recorded rider's lap (`slot` counts the demo's riders, as above): lap
+// 1.. as numbered in the race, 0 for its fastest (a lap after the first
+// when it has one). Null with a message when there is no such rider or the
+// lap was never finished.
 const LapTelemetry *telemetry_lap(const DemoTelemetry &telemetry, int slot, int lap, std::string *error);
 
 // Seconds from a lap's start to where it had gone a fraction 0..1 of its

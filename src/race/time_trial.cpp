@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -47,6 +48,16 @@ void add_ghosts(Sim *sim, int lap_line)
         snapshot_apply(slot.rider, ground, snapshot_encode(*player, ground), 0);
         set_race_position(sim, k, lap_line);
     }
+}
+
+// The ticks of the lap an own ghost holds: its demo runs from the lap line
+// to the lap line, a tick a snapshot (the first stands on the line). A
+// ghost that cannot be read holds no lap worth keeping.
+int own_ghost_lap(Sim *sim, const std::string &fastest)
+{
+    int ticks = demo_open(sim, fastest) ? demo_tick_count(sim->demo) - 1 : 0;
+    demo_close(sim);
+    return ticks > 0 ? ticks : INT32_MAX;
 }
 
 } // namespace
@@ -95,7 +106,6 @@ void time_trial_laps(Sim *sim, const int laps_before[2])
     if (!completed(0))
         return;
     bool ghost_riding = race.slots[1].rider != nullptr;
-    int ghost_gates = ghost_riding ? race.slots[1].next_gate : 0;
     demo_record_stop(sim);
     demo_close(sim);
     free_riders(sim, 1);
@@ -114,7 +124,11 @@ void time_trial_laps(Sim *sim, const int laps_before[2])
         // analysis; an own ghost it beat is kept aside before it goes.
         DemoState &d = sim->demo;
         d.ridden_lap_ghost = !ghost_riding ? "" : !chosen.empty() ? chosen : fastest;
-        if (!ghost || (race.slots[0].next_gate > ghost_gates && race.last_lap_time > 0)) {
+        // The lap takes the ghost's place when it is quicker than the lap
+        // the own ghost holds, whichever ghost rode beside it (none on the
+        // first lap of a session, or a chosen one).
+        bool beat = race.last_lap_time > 0 && (!ghost || race.last_lap_time < own_ghost_lap(sim, fastest));
+        if (beat) {
             std::string beaten = beaten_lap_demo(folder);
             bool aside = ghost && chosen.empty() && ghost_riding && gf_rename(fastest.c_str(), beaten.c_str());
             if (aside)

@@ -27,7 +27,7 @@ void quad(float left, float bottom, float right, float top)
 
 } // namespace
 
-void draw_loading_screen(const char *message)
+void draw_loading_screen(const char *message, const float *picture)
 {
     const float x = view_extents.x, y = view_extents.y;
     glMatrixMode(GL_MODELVIEW);
@@ -44,7 +44,10 @@ void draw_loading_screen(const char *message)
         glBindTexture(GL_TEXTURE_2D, title);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
         glColor4f(1, 1, 1, 1);
-        quad(-y / 2, -y / 2, y / 2, y / 2);
+        if (picture)
+            quad(-x + 2 * x * picture[0], y - 2 * y * picture[3], -x + 2 * x * picture[2], y - 2 * y * picture[1]);
+        else
+            quad(-y / 2, -y / 2, y / 2, y / 2);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         glDisable(GL_TEXTURE_2D);
     }

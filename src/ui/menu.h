@@ -109,6 +109,8 @@ struct MenuContext {
 // restart starts again.
 struct LastRace {
     bool known = false, trial = false, record = false;
+    int series = -1, series_event = -1; // a points-series event: which, and whether entered
+    bool entered = false;
     int lineup[SLOTS] = {};
     int time_limit = 0, laps = 0, skill = 0;
     uint32_t seed = 0;
@@ -187,6 +189,12 @@ void menu_hover(Menus *menus, MenuContext *context, float x, float y);
 
 // Rebuilds the open page's rows and lays them out in the window.
 void menu_layout(Menus *menus, MenuContext *context, int width, int height);
+
+// Where the title picture goes under the open page as laid out: a square
+// right of the rows, centred in the room there, {left, top, right, bottom}
+// in fractions of the window. False when the rows leave no room for it
+// (the picture is then left out) or no page is open.
+bool menu_title_picture(const Menus &menus, float picture[4]);
 
 // Draws the open page over the whole window (GL).
 void menu_draw(Menus *menus, MenuContext *context, int width, int height);

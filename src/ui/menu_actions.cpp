@@ -253,7 +253,18 @@ void menu_act(Menus *m, MenuContext *ctx, const MenuRow &r)
         if (!s || (entered && list.entered_series == list.selected) || s->completed >= (int)s->events.size())
             break;
         before_race(m, ctx);
-        series_start_event(&list, ctx->sim, ctx->tracks, list.selected, entered, ctx->config->record.index == 1);
+        bool record = ctx->config->record.index == 1;
+        int event = s->completed;
+        if (series_start_event(&list, ctx->sim, ctx->tracks, list.selected, entered, record)) {
+            // Restart Race starts this event again, not the last New Race.
+            LastRace &last = m->last_race;
+            last = LastRace();
+            last.known = true;
+            last.entered = entered;
+            last.record = record;
+            last.series = list.selected;
+            last.series_event = event;
+        }
         menus_sync_track(m, *ctx);
         break;
     }
@@ -385,6 +396,19 @@ bool quick_restart(Menus *m, MenuContext *ctx)
     if (!last.known) {
         show_message("No race to restart yet");
         return false;
+    }
+    if (last.series >= 0) {
+        if (!ctx->series)
+            return false;
+        if (!series_event_running(*ctx->series, last.series, last.series_event, last.entered)) {
+            show_message("The event's result is in the standings: the next starts from Points Series");
+            return false;
+        }
+        before_race(m, ctx);
+        bool started = series_restart_event(ctx->series, ctx->sim, ctx->tracks, last.series, last.series_event,
+                                            last.entered, last.record);
+        menus_sync_track(m, *ctx);
+        return started;
     }
     before_race(m, ctx);
     // Its own track, whatever the New Race page shows now.

@@ -458,6 +458,29 @@ void menu_layout(Menus *m, MenuContext *ctx, int width, int height)
     }
 }
 
+bool menu_title_picture(const Menus &m, float picture[4])
+{
+    if (m.page == PAGE_CLOSED || m.rows.empty() || m.width <= 0 || m.height <= 0)
+        return false;
+    MenuGrid g = menu_grid(m.width, m.height, 32);
+    int rows_right = 0;
+    for (const MenuRow &r : m.rows)
+        rows_right = std::max(rows_right, r.rect[2]);
+    // The room right of the rows, a unit clear of them and of the window's
+    // edges, above the version label in the bottom corner.
+    float left = (float)rows_right + g.unit, right = (float)m.width - g.unit;
+    float top = g.unit, bottom = (float)m.height * (1 - 1.0f / 16) - g.unit;
+    float side = std::min({right - left, bottom - top, (float)m.height / 2});
+    if (side < (float)m.height / 6)
+        return false;
+    float centre_x = (left + right) / 2, centre_y = (float)m.height / 2;
+    picture[0] = (centre_x - side / 2) / (float)m.width;
+    picture[1] = (centre_y - side / 2) / (float)m.height;
+    picture[2] = (centre_x + side / 2) / (float)m.width;
+    picture[3] = (centre_y + side / 2) / (float)m.height;
+    return true;
+}
+
 MenuGrid menu_grid(int width, int height, float lines)
 {
     // The largest 4:3 rectangle centred in the window.

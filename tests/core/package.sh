@@ -40,6 +40,13 @@ grep -q '^MimeType=application/x-rutvale-demo;' "$root/usr/share/applications/or
 grep -q 'pattern="\*.rvdemo"' "$root/usr/share/mime/packages/org.rutvale.Rutvale.xml" ||
     fail "the demo file type does not match .rvdemo"
 
+# The release notes name every release, each with what it brought.
+metainfo="$root/usr/share/metainfo/org.rutvale.Rutvale.metainfo.xml"
+[ "$(grep -c '<release version=' "$metainfo")" -ge 3 ] || fail "the release notes do not list every release"
+for brought in Gamepads "past the tape" trackgen "floating point" "list service" "Lap analysis"; do
+    grep -q "$brought" "$metainfo" || fail "the release notes do not say what the release brought: $brought"
+done
+
 if command -v desktop-file-validate > /dev/null; then
     desktop-file-validate "$root/usr/share/applications/org.rutvale.Rutvale.desktop" ||
         fail "desktop-file-validate found errors"

@@ -204,6 +204,47 @@ TEST(Game, ACrashLeavesABacktraceInTheLog)
     std::string trace = log.substr(crash, end - crash);
     EXPECT_GE(std::count(trace.begin(), trace.end(), '\n'), 4) << trace;
     EXPECT_NE(trace.find("rutvale"), std::string::npos) << "frames of the game itself: " << trace;
+    // The frames by name, with file and line from the build's debug
+    // information.
+    EXPECT_NE(trace.find("Crash: the frames by name:"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("main_loop_run"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("main_loop.cpp:"), std::string::npos) << trace;
+}
+
+// The server and the simulator crash as the game does, the trace on
+// standard error (they keep no log of their own).
+TEST(Programs, TheServerAndTheSimulatorLeaveANamedBacktrace)
+{
+#if defined(RUTVALE_ASAN)
+    GTEST_SKIP() << "the address sanitizer keeps its own crash handler";
+#endif
+    TempDir home;
+    const struct {
+        const char *program, *name;
+        std::string options;
+    } programs[] = {{SIM_EXE, "rutvale-sim", "--track quarry --riders 2 --seconds 600"},
+                    {SERVER_EXE, "rutvale-server", "--port " + std::to_string(20000 + getpid() % 20000)}};
+    for (const auto &p : programs) {
+        std::string err = home / (std::string(p.name) + ".err");
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("XDG_DATA_HOME", home.path.c_str(), 1);
+            freopen(err.c_str(), "w", stderr);
+            freopen("/dev/null", "w", stdout);
+            execl("/bin/sh", "sh", "-c", (std::string("exec ") + p.program + " " + p.options).c_str(), (char *)nullptr);
+            _exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        kill(pid, SIGSEGV);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << p.name;
+        std::string trace = read_file(err);
+        EXPECT_NE(trace.find(std::string(p.name) + " crashed (segmentation fault)"), std::string::npos) << trace;
+        EXPECT_NE(trace.find("Crash: the frames by name:"), std::string::npos) << trace;
+        EXPECT_NE(trace.find(std::string(" in ") + p.name), std::string::npos) << "frames of its own: " << trace;
+        EXPECT_NE(trace.find(".cpp:"), std::string::npos) << "files and lines: " << trace;
+    }
 }
 
 TEST(Game, AnAskedForTrackIsRacedAtOnce)

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -231,6 +233,44 @@ bool check_jm(GameFile *f, std::string *why)
         }
     }
     return meshes > 0 || (*why = "no mesh", false);
+}
+
+// The front number plate's number faces ahead; its back, which the rider
+// looks down on, is plain plastic: one texel of the plate's corner, not the
+// number mirrored.
+TEST_F(GeneratedData, FrontPlatesShowTheirNumberOnlyAhead)
+{
+    int plates = 0;
+    for (const std::string &name : names_ending("_front_plate.jm")) {
+        GameFile *f = gf_open(("@" + name).c_str(), "rb");
+        ASSERT_NE(f, nullptr) << name;
+        int version = 0, vertices = 0, triangles = 0;
+        float material[5];
+        ASSERT_EQ(gf_scanf(f, "JM%d", &version), 1);
+        ASSERT_EQ(gf_scanf(f, "%f %f %f %f %f %d %d", &material[0], &material[1], &material[2], &material[3],
+                           &material[4], &vertices, &triangles),
+                  7);
+        std::vector<std::array<float, 8>> v((size_t)vertices);
+        for (auto &vertex : v)
+            for (float &value : vertex)
+                ASSERT_EQ(gf_scanf(f, "%f", &value), 1) << name;
+        gf_close(f);
+        ASSERT_FALSE(v.empty());
+        // The first face made is the front; the back faces the other way.
+        const float *front = &v[0][3];
+        std::set<std::pair<float, float>> front_uv, back_uv;
+        for (const auto &vertex : v) {
+            float facing = vertex[3] * front[0] + vertex[4] * front[1] + vertex[5] * front[2];
+            if (facing > 0.99f)
+                front_uv.insert({vertex[6], vertex[7]});
+            else if (facing < -0.99f)
+                back_uv.insert({vertex[6], vertex[7]});
+        }
+        EXPECT_GT(front_uv.size(), 3u) << name << ": the number lies across the front";
+        EXPECT_EQ(back_uv.size(), 1u) << name << ": the back shows the picture";
+        ++plates;
+    }
+    EXPECT_GE(plates, 9);
 }
 
 TEST_F(GeneratedData, EveryModelHasValidMeshesAndTheFontsTheirCells)

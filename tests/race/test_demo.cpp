@@ -5,6 +5,7 @@
 #include "race/progress.h"
 #include "race/race.h"
 #include "race/sim_fixture.h"
+#include "race/snapshot.h"
 #include "robots/pilot.h"
 #include "test_folders.h"
 #include "track/track.h"
@@ -240,6 +241,40 @@ TEST_F(Demos, TimeTrialLapsLeaveTheLastLapAndTheGhost)
     // player was a second into that lap.
     sim_run(&sim, 3);
     EXPECT_GT(race.slots[1].next_gate, race.slots[0].next_gate - 3);
+}
+
+// A lap takes the ghost's place only when it is quicker than the ghost's
+// lap, the first lap of a new session too.
+TEST_F(Demos, ASlowerLapNeverReplacesTheGhost)
+{
+    sim.settings.track_folder = "quarry";
+    sim.settings.learning = false;
+    std::string fastest = home.path + "/Rutvale/quarry/fastlap.rvdemo";
+    auto first_lap = [&] {
+        EXPECT_TRUE(race_start(&sim, nullptr, false, false, 0, 1000, 0, 1));
+        pilot_take(&sim, 0);
+        for (int n = 0; n < 200 * 128 && race.last_lap_time == 0; ++n)
+            sim_tick(&sim);
+        return race.last_lap_time;
+    };
+    int lap = first_lap();
+    ASSERT_GT(lap, 0);
+    ASSERT_TRUE(demo_open(&sim, "@quarry/fastlap.rvdemo"));
+    EXPECT_NEAR(demo_tick_count(sim.demo) - 1, lap, 1) << "a lap demo holds its lap's ticks";
+    size_t header = (size_t)sim.demo.block_offset;
+    demo_close(&sim);
+    // A ghost twice as quick as the pilot: every other tick of its lap.
+    std::string bytes = read_file(fastest), quick = bytes.substr(0, header);
+    for (size_t at = header; at + SNAPSHOT_BYTES <= bytes.size(); at += 2 * SNAPSHOT_BYTES)
+        quick += bytes.substr(at, SNAPSHOT_BYTES);
+    write_file(fastest, quick);
+    EXPECT_GT(first_lap(), lap / 2);
+    EXPECT_EQ(read_file(fastest), quick) << "a slower lap replaced the ghost";
+    // A ghost slower than the pilot gives way.
+    std::string slow = bytes + std::string((size_t)TICKS_PER_SECOND * SNAPSHOT_BYTES, '\0');
+    write_file(fastest, slow);
+    EXPECT_GT(first_lap(), 0);
+    EXPECT_NE(read_file(fastest), slow) << "a quicker lap did not become the ghost";
 }
 
 TEST(DemoSimulator, RecordsPlaysAndSurvivesBeingKilled)

@@ -189,13 +189,32 @@ TEST_F(Telemetry, WhatIsNotThereIsSaidSo)
     write_file(home.path + "/nobody.rvdemo", "RV05 0 0 3 100\nquarry\n");
     EXPECT_FALSE(telemetry_from_demo(home.path + "/nobody.rvdemo", &t, &error)) << "no riders, nothing to analyse";
 
-    t.riders.resize(1);
+    t.riders.resize(2);
+    t.riders[0].number = "7", t.riders[1].number = "22";
     t.riders[0].laps.resize(1);
     t.riders[0].laps[0].lap = 1;
     EXPECT_EQ(telemetry_lap(t, 3, 1, &error), nullptr);
-    EXPECT_NE(error.find("no rider in slot 3"), std::string::npos) << error;
+    EXPECT_NE(error.find("no rider 3"), std::string::npos) << error;
     EXPECT_EQ(telemetry_lap(t, 0, 2, &error), nullptr);
-    EXPECT_NE(error.find("never finished lap 2"), std::string::npos) << error;
+    EXPECT_NE(error.find("rider 0 (#7) never finished lap 2"), std::string::npos) << error;
+    // Riders by their place among the recorded ones or by number.
+    const struct {
+        const char *name;
+        int rider;
+        const char *says;
+    } riders[] = {{"1", 1, ""},
+                  {"#22", 1, ""},
+                  {"#7", 0, ""},
+                  {"2", -1, "0 to 1"},
+                  {"#99", -1, "no rider #99"},
+                  {"x", -1, "no rider x"},
+                  {"", -1, "no rider"},
+                  {"-1", -1, "no rider -1"}};
+    for (const auto &c : riders) {
+        error.clear();
+        EXPECT_EQ(telemetry_rider(t, c.name, &error), c.rider) << c.name;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+    }
 }
 
 TEST(AnalysisSimulator, BadInputIsExitStatusTwo)
@@ -219,6 +238,40 @@ TEST(AnalysisSimulator, BadInputIsExitStatusTwo)
               2);
     EXPECT_NE(out.find("can't play the demo"), std::string::npos) << out;
     EXPECT_FALSE(path_exists(home / "x.png"));
+    EXPECT_EQ(
+        simulator("--analyse " + home / "short.rvdemo" + " --slot '#12345' --plot " + home / "x.png", &out, home.path),
+        2);
+    EXPECT_NE(out.find("no rider #12345"), std::string::npos) << out;
+    EXPECT_EQ(simulator("--analyse x.rvdemo --slot 1a --plot x.png", &out, home.path), 2);
+    EXPECT_NE(out.find("--slot needs a rider"), std::string::npos) << out;
+}
+
+// The files are written whole beside their place and renamed over it: one
+// that cannot be put in place leaves the old as it was and nothing beside.
+TEST(AnalysisSimulator, FilesAreWrittenWholeOrNotAtAll)
+{
+    TempDir home;
+    std::string out, demo = home / "laps.rvdemo";
+    ASSERT_EQ(simulator("--track quarry --pilot --riders 0 --laps 2 --seconds 200 --record " + demo, &out, home.path),
+              0)
+        << out;
+    write_file(home / "taken/file", "x");
+    EXPECT_EQ(simulator("--analyse " + demo + " --csv " + home / "taken", &out, home.path), 1) << out;
+    EXPECT_EQ(simulator("--analyse " + demo + " --plot " + home / "taken", &out, home.path), 1) << out;
+    EXPECT_FALSE(path_exists(home / "taken.new"));
+    // The rider by number as by place.
+    ASSERT_EQ(simulator("--analyse " + demo + " --csv " + home / "lap.csv", &out, home.path), 0) << out;
+    size_t hash = out.find("lap: rider 0 (#");
+    ASSERT_NE(hash, std::string::npos) << out;
+    std::string number = out.substr(hash + 15, out.find(')', hash) - hash - 15);
+    ASSERT_EQ(simulator("--analyse " + demo + " --slot '#" + number + "' --against 0:1 --csv " + home / "lap.csv", &out,
+                        home.path),
+              0)
+        << out;
+    EXPECT_NE(out.find("lap: rider 0 (#" + number + ") lap 2"), std::string::npos) << out;
+    EXPECT_NE(out.find("reference: rider 0 (#" + number + ") lap 1"), std::string::npos) << out;
+    EXPECT_TRUE(path_exists(home / "lap.csv"));
+    EXPECT_FALSE(path_exists(home / "lap.csv.new"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "physics/rider.h"
 #include "platform/messages.h"
 #include "platform/names.h"
+#include "race/series.h"
 #include "race/sim_fixture.h"
 #include "render/hud.h"
 #include "test_folders.h"
@@ -286,6 +287,33 @@ TEST(Menu, HelpListsTheControlsAsTheyAreBound)
     EXPECT_EQ(f.menus.page, PAGE_MAIN);
 }
 
+// The main page at the window sizes players use: the title picture keeps
+// clear of every row (with "Restart Race" among them) and stays a good size.
+TEST(Menus, TheTitlePictureKeepsClearOfTheMainPagesRows)
+{
+    MenuFixture f;
+    f.menus.last_race.known = true;
+    for (auto [width, height] : {std::pair{640, 480}, {1280, 720}, {1920, 1080}, {1024, 768}}) {
+        f.open(PAGE_MAIN);
+        menu_layout(&f.menus, &f.ctx, width, height);
+        float picture[4];
+        ASSERT_TRUE(menu_title_picture(f.menus, picture)) << width << "x" << height;
+        float box[4] = {picture[0] * width, picture[1] * height, picture[2] * width, picture[3] * height};
+        EXPECT_GE(box[0], 0);
+        EXPECT_GE(box[1], 0);
+        EXPECT_LE(box[2], width);
+        EXPECT_LE(box[3], height * 15 / 16) << "clear of the version label";
+        EXPECT_GE(box[3] - box[1], height / 4.0f) << width << "x" << height;
+        for (const MenuRow &r : f.menus.rows)
+            EXPECT_TRUE(r.rect[2] <= box[0] || r.rect[0] >= box[2] || r.rect[3] <= box[1] || r.rect[1] >= box[3])
+                << r.label << " at " << width << "x" << height;
+    }
+    // A page whose rows fill the window leaves the picture out.
+    f.open(PAGE_NEW_RACE);
+    float picture[4];
+    EXPECT_FALSE(menu_title_picture(f.menus, picture));
+}
+
 class MenuRaceTest : public GameRaceTest
 {
 };
@@ -347,6 +375,60 @@ TEST_F(MenuRaceTest, QuickRestartPutsThePlayerBackOnTheGateWithTheSameLineUp)
     for (int k = 0; k < SLOTS; ++k)
         EXPECT_EQ(sim.race.slots[k].rider ? sim.race.slots[k].rider->number : "", numbers[k]) << k;
     EXPECT_EQ(sim.race.slots[19].kind, KIND_LOCAL);
+}
+
+// Restart Race during a points-series event starts that event again: the
+// series keeps it entered, the standings take nothing from the race left,
+// and once its result is in the standings it cannot be restarted.
+TEST_F(MenuRaceTest, RestartDuringASeriesEventStartsTheEventAgain)
+{
+    MenuFixture f(&sim);
+    f.tracks = build_track_list(false);
+    SeriesList list;
+    series_load_all(&list, f.tracks, false);
+    f.ctx.series = &list;
+    auto sprint =
+        std::find_if(list.series.begin(), list.series.end(), [](const Series &s) { return s.file == "sprint.series"; });
+    ASSERT_NE(sprint, list.series.end());
+    list.selected = (int)(sprint - list.series.begin());
+    // A New Race first: the restart must not go back to it.
+    track_list_select(&f.tracks, "quarry");
+    f.open(PAGE_NEW_RACE, 1);
+    f.key(f.menus.keys.enter);
+    ASSERT_EQ(sim.settings.track_folder, "quarry");
+    auto press = [&](int page, const char *label) {
+        f.open(page);
+        auto row = std::find_if(f.menus.rows.begin(), f.menus.rows.end(),
+                                [&](const MenuRow &r) { return std::string(r.label) == label; });
+        ASSERT_NE(row, f.menus.rows.end()) << label;
+        f.menus.selected = (int)(row - f.menus.rows.begin());
+        f.key(f.menus.keys.enter);
+    };
+    press(PAGE_SERIES, "Enter Next Event");
+    const std::string event_track = sprint->events[0].folder;
+    ASSERT_EQ(sim.settings.track_folder, event_track);
+    ASSERT_EQ(list.entered_series, list.selected);
+    sim_run(&sim, 20);
+    press(PAGE_MAIN, "Restart Race");
+    EXPECT_EQ(sim.race.tick, 0) << "back on the gate";
+    EXPECT_EQ(sim.settings.track_folder, event_track);
+    EXPECT_EQ(sprint->completed, 0) << "the race left was recorded as a result";
+    EXPECT_EQ(list.entered_series, list.selected) << "the event is no longer entered";
+    EXPECT_EQ(read_file(home.path + "/Rutvale/sprint.series_standings"), "");
+    // F5 does the same.
+    sim_run(&sim, 5);
+    EXPECT_TRUE(quick_restart(&f.menus, &f.ctx));
+    EXPECT_EQ(sim.race.tick, 0);
+    EXPECT_EQ(sprint->completed, 0);
+    // Left for another race, the event counts as it stood; then it is over.
+    int lineup[SLOTS] = {2};
+    race_start(&sim, lineup, false, false, 0, 1, 0, 1);
+    EXPECT_EQ(sprint->completed, 1);
+    message_log_clear();
+    EXPECT_FALSE(quick_restart(&f.menus, &f.ctx));
+    EXPECT_EQ(std::string(message_log_line(0)),
+              "The event's result is in the standings: the next starts from Points Series");
+    EXPECT_EQ(sprint->completed, 1);
 }
 
 TEST_F(MenuRaceTest, SetupChangesReachThePlayersRider)

@@ -416,6 +416,7 @@ std::vector<Mesh> bike_front_plate_model(Detail detail)
     Mesh m;
     const Path shield = {{-0.42f, 0.38f}, {0, 0.45f}, {0.42f, 0.38f}, {0.38f, -0.28f}, {0, -0.42f}, {-0.38f, -0.28f}};
     const float at[3] = {0, 3.45f, 1.88f}, left[3] = {-1, 0, 0}, up[3] = {0, 0.92f, 0.39f};
-    m.add_slab(shield, at, left, up, detail == DETAIL_NEAR ? 0.04f : 0, 0, 0, 1, 1);
+    // The number faces ahead; the rider sees the plain back of the plate.
+    m.add_slab(shield, at, left, up, detail == DETAIL_NEAR ? 0.04f : 0, 0, 0, 1, 1, true);
     return placed({m}, FORK_UPPER);
 }

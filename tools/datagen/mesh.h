@@ -56,9 +56,12 @@ struct Mesh {
     // plane of axes a and b from `origin`, star-shaped about their mean),
     // extruded along a x b; its faces take the texture by their position
     // within the outline's bounds, so a picture lies flat on them. A
-    // thickness of 0 gives the front face alone (for far-off models).
+    // thickness of 0 gives the front face alone (for far-off models). With
+    // `plain_back` the back face takes one texel of the picture's corner
+    // (the plastic behind a number plate, not the number mirrored).
     void add_slab(const std::vector<std::vector<float>> &outline, const float origin[3], const float a[3],
-                  const float b[3], float thickness, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1);
+                  const float b[3], float thickness, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1,
+                  bool plain_back = false);
     // A box with its own axes (unit, perpendicular) and half-sizes.
     void add_block(const float c[3], const float ax[3], const float ay[3], const float az[3], float hx, float hy,
                    float hz, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1);

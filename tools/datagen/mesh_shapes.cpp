@@ -174,7 +174,7 @@ void Mesh::add_loft(const std::vector<Ring> &rings, int sides, float u0, float v
 }
 
 void Mesh::add_slab(const std::vector<std::vector<float>> &outline, const float origin[3], const float a_axis[3],
-                    const float b_axis[3], float thickness, float u0, float v0, float u1, float v1)
+                    const float b_axis[3], float thickness, float u0, float v0, float u1, float v1, bool plain_back)
 {
     size_t n = outline.size();
     if (n < 3)
@@ -187,14 +187,16 @@ void Mesh::add_slab(const std::vector<std::vector<float>> &outline, const float 
             hi[k] = std::max(hi[k], q[k]);
             mean[k] += q[k] / (float)n;
         }
+    bool plain = false; // set while the back face is made
     auto uv_of = [&](float qa, float qb, float *u, float *v) {
-        *u = u0 + (u1 - u0) * (qa - lo[0]) / std::max(hi[0] - lo[0], 1e-6f);
-        *v = v1 + (v0 - v1) * (qb - lo[1]) / std::max(hi[1] - lo[1], 1e-6f);
+        *u = plain ? u0 + (u1 - u0) * 0.02f : u0 + (u1 - u0) * (qa - lo[0]) / std::max(hi[0] - lo[0], 1e-6f);
+        *v = plain ? v0 + (v1 - v0) * 0.02f : v1 + (v0 - v1) * (qb - lo[1]) / std::max(hi[1] - lo[1], 1e-6f);
     };
     for (int face = 0; face < (thickness > 0 ? 2 : 1); ++face) {
         V3 shift = normal * (face ? -thickness / 2 : thickness / 2), facing = face ? normal * -1 : normal;
         int centre = (int)vertices.size();
         float u, v;
+        plain = face == 1 && plain_back;
         uv_of(mean[0], mean[1], &u, &v);
         vertices.push_back(make_vertex(o + a * mean[0] + b * mean[1] + shift, facing, u, v, -1, -1, 0));
         for (const auto &q : outline) {
@@ -204,6 +206,7 @@ void Mesh::add_slab(const std::vector<std::vector<float>> &outline, const float 
         for (size_t k = 0; k < n; ++k)
             add_facing(&triangles, vertices, centre, centre + 1 + (int)k, centre + 1 + (int)((k + 1) % n), facing);
     }
+    plain = false;
     // The rim, each edge its own quad so the corners stay sharp.
     for (size_t k = 0; k < n && thickness > 0; ++k) {
         const auto &q = outline[k], &r = outline[(k + 1) % n];

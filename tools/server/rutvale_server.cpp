@@ -28,6 +28,7 @@
 #include "net/server.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
+#include "platform/crash.h"
 #include "platform/tick_math.h"
 
 #include <algorithm>
@@ -286,6 +287,7 @@ std::vector<CommandOption> option_table(ServerConfig *config, std::string *confi
 
 int main(int argc, char **argv)
 {
+    install_crash_handler("rutvale-server");
     ServerConfig config;
     std::string error, config_file;
     bool help = false, version = false, list_service = false;

@@ -40,6 +40,7 @@
 #include "physics/rider.h"
 #include "physics/world.h"
 #include "platform/command_line.h"
+#include "platform/crash.h"
 #include "platform/workers.h"
 #include "race/race.h"
 #include "robots/pilot.h"
@@ -67,7 +68,7 @@ const char usage_text[] = "usage: rutvale-sim [OPTION]...\n"
                           "       rutvale-sim --series NAME [--pilot] [--seconds S]\n"
                           "       rutvale-sim --connect HOST[:PORT] [OPTION]...\n"
                           "       rutvale-sim --servers [--list-service HOST[:PORT]]\n"
-                          "       rutvale-sim --analyse DEMO [--slot N] [--lap L] [--against SLOT:LAP] "
+                          "       rutvale-sim --analyse DEMO [--slot N|#NUMBER] [--lap L] [--against RIDER:LAP] "
                           "[--against-demo DEMO] --plot FILE [--csv FILE]\n";
 
 // Everything the command line sets.
@@ -77,7 +78,7 @@ struct SimOptions {
     bool pilot = false, learning = true, debug = false, practice = false;
     bool riders_given = false, seconds_given = false, help = false, version = false;
     std::string record, play, trial_ghost;
-    double analyse_slot = 0, analyse_lap = 0;
+    double analyse_lap = 0;
     std::vector<std::pair<float, float>> probes; // ground heights to print
     ConnectOptions connect;
     ServersOptions servers;
@@ -157,14 +158,21 @@ std::vector<CommandOption> option_table(SimOptions *o)
         text("--password", "TEXT", "the server's password", &c->password),
         name("--analyse", "DEMO", "analyse a lap of a demo (with --plot and --csv)", &o->analyse.demo,
              "--analyse needs a demo file"),
-        number("--slot", "N", "with --analyse: the rider's slot (default 0)", 0, 39, &o->analyse_slot,
-               "--slot needs a slot from 0 to 39", true),
+        CommandOption{"--slot", "N|#NUMBER",
+                      "with --analyse: the rider, the demo's Nth in gate order from 0 or by number (default 0)",
+                      [o](const char *v) {
+                          o->analyse.rider = v;
+                          return v[0] == '#' ? v[1] != '\0'
+                                             : v[0] != '\0' && strspn(v, "0123456789") == strlen(v) && strlen(v) < 3;
+                      },
+                      "--slot needs a rider: 0 to 39 or #NUMBER"},
         number("--lap", "L", "with --analyse: the lap (default the fastest)", 1, 100000, &o->analyse_lap,
                "--lap needs a lap number", true),
         CommandOption{
-            "--against", "SLOT:LAP", "with --analyse: the reference lap (LAP \"best\" or 0: the fastest)",
-            [o](const char *v) { return parse_lap_reference(v, &o->analyse.against_slot, &o->analyse.against_lap); },
-            "--against needs SLOT:LAP"},
+            "--against", "RIDER:LAP",
+            "with --analyse: the reference lap (RIDER N or #NUMBER; LAP \"best\" or 0: the fastest)",
+            [o](const char *v) { return parse_lap_reference(v, &o->analyse.against_rider, &o->analyse.against_lap); },
+            "--against needs RIDER:LAP"},
         name("--against-demo", "DEMO", "with --analyse: take the reference lap from this demo (a time trial's ghost)",
              &o->analyse.against_demo, "--against-demo needs a demo file"),
         name("--plot", "FILE", "with --analyse: write the analysis as a PNG", &o->analyse.plot, "--plot needs a file"),
@@ -485,6 +493,7 @@ int run_race(const SimOptions &o)
 
 int main(int argc, char **argv)
 {
+    install_crash_handler("rutvale-sim");
     SimOptions o;
     std::vector<CommandOption> options = option_table(&o);
     CommandLineError error;
@@ -513,7 +522,6 @@ int main(int argc, char **argv)
         return run_series(o.series);
     }
     if (!o.analyse.demo.empty()) {
-        o.analyse.slot = (int)o.analyse_slot;
         o.analyse.lap = (int)o.analyse_lap;
         return run_analyse(o.analyse);
     }

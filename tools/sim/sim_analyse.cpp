@@ -1,5 +1,6 @@
 #include "sim_analyse.h"
 
+#include "files/game_file.h"
 #include "platform/tick_math.h"
 #include "race/telemetry.h"
 #include "race/timing.h"
@@ -12,11 +13,11 @@
 namespace
 {
 
-void describe(const char *what, const LapTelemetry &l)
+void describe(const char *what, const DemoTelemetry &t, const LapTelemetry &l)
 {
-    printf("%s: slot %d lap %d %s, %.1f m, top speed %.1f km/h, %zu gates\n", what, l.slot, l.lap,
-           lap_time_text(l.ticks()).c_str(), (double)(l.length * 0.3048f), (double)speed_kmh(l.top_speed),
-           l.splits.size());
+    printf("%s: rider %d (#%s) lap %d %s, %.1f m, top speed %.1f km/h, %zu gates\n", what, l.slot,
+           t.riders[(size_t)l.slot].number.c_str(), l.lap, lap_time_text(l.ticks()).c_str(),
+           (double)(l.length * 0.3048f), (double)speed_kmh(l.top_speed), l.splits.size());
 }
 
 std::string lap_label(const DemoTelemetry &t, const LapTelemetry &l, bool fastest)
@@ -27,17 +28,22 @@ std::string lap_label(const DemoTelemetry &t, const LapTelemetry &l, bool fastes
 
 } // namespace
 
-bool parse_lap_reference(const char *text, int *slot, int *lap)
+bool parse_lap_reference(const char *text, std::string *rider, int *lap)
 {
-    char rest[16] = "";
-    if (sscanf(text, "%d:%15s", slot, rest) != 2 || *slot < 0 || *slot >= 40)
+    const char *colon = strrchr(text, ':');
+    if (!colon || colon == text)
         return false;
-    if (strcmp(rest, "best") == 0) {
+    std::string name(text, (size_t)(colon - text)), rest = colon + 1;
+    bool number = name[0] == '#' && name.size() > 1;
+    if (!number && name.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *rider = name;
+    if (rest == "best") {
         *lap = 0;
         return true;
     }
     char extra;
-    return sscanf(rest, "%d%c", lap, &extra) == 1 && *lap >= 0;
+    return sscanf(rest.c_str(), "%d%c", lap, &extra) == 1 && *lap >= 0;
 }
 
 int run_analyse(const AnalyseOptions &o)
@@ -59,25 +65,30 @@ int run_analyse(const AnalyseOptions &o)
         return 2;
     }
     const DemoTelemetry &rt = o.against_demo.empty() ? t : other;
-    const LapTelemetry *lap = telemetry_lap(t, o.slot, o.lap, &error);
-    int against_slot = o.against_slot >= 0 ? o.against_slot : o.against_demo.empty() ? o.slot : 0;
-    const LapTelemetry *reference = lap ? telemetry_lap(rt, against_slot, o.against_lap, &error) : nullptr;
+    int slot = telemetry_rider(t, o.rider, &error);
+    const LapTelemetry *lap = slot >= 0 ? telemetry_lap(t, slot, o.lap, &error) : nullptr;
+    std::string against = !o.against_rider.empty() ? o.against_rider : o.against_demo.empty() ? o.rider : "0";
+    int against_slot = lap ? telemetry_rider(rt, against, &error) : -1;
+    const LapTelemetry *reference =
+        against_slot >= 0 ? telemetry_lap(rt, against_slot, o.against_lap, &error) : nullptr;
     if (!lap || !reference) {
         fprintf(stderr, "rutvale-sim: %s%s\n", lap && !o.against_demo.empty() ? "the reference demo: " : "",
                 error.c_str());
         return 2;
     }
-    const LapTelemetry *fastest = telemetry_lap(t, o.slot, 0, &error);
+    const LapTelemetry *fastest = telemetry_lap(t, slot, 0, &error);
     const LapTelemetry *ref_fastest = telemetry_lap(rt, against_slot, 0, &error);
-    describe("lap", *lap);
-    describe("reference", *reference);
+    describe("lap", t, *lap);
+    describe("reference", rt, *reference);
     std::vector<float> difference = lap_time_difference(*lap, *reference);
     printf("difference at the line: %+.3f s\n", difference.empty() ? 0.0 : (double)difference.back());
     if (!o.csv.empty()) {
+        // Written whole beside its place and then renamed over it: a run
+        // stopped half way leaves no half a file.
         std::string csv = lap_csv(*lap, difference);
-        FILE *f = fopen(o.csv.c_str(), "wb");
-        bool ok = f && fwrite(csv.data(), 1, csv.size(), f) == csv.size();
-        if (f && fclose(f) != 0)
+        GameFile *f = gf_open_new(o.csv.c_str());
+        bool ok = f && gf_write(f, csv.data(), csv.size()) == csv.size();
+        if (!f || !gf_replace(f, o.csv.c_str()))
             ok = false;
         if (!ok) {
             fprintf(stderr, "rutvale-sim: can't write %s\n", o.csv.c_str());
