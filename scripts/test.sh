@@ -28,7 +28,9 @@ phase() {
 }
 
 mark=$(date +%s)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUTVALE_TESTS=ON -DRUTVALE_TEST_DEBUG_INFO=OFF
+# Line tables only (-g1): a crash still names its files and lines.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DRUTVALE_TESTS=ON -DRUTVALE_TEST_DEBUG_INFO=OFF
 cmake --build build --parallel "$jobs"
 phase "build" "$mark"
 

@@ -45,7 +45,7 @@ struct LoopState {
     Editor editor;                       // open while the editor view has been used on this track
     Track *track = nullptr;              // the loaded track (the editor's)
     int pad_generation = -1;             // the devices last seen (bindings opened for them)
-    RideWatch rumble;                    // what the player's rider last felt
+    OwnRumble rumble;                    // what the player's rider last felt
     std::string sound_device;            // the output device last asked for (empty: the default)
     int swap_interval = -2;              // the swap interval last set (-2: none yet)
     LoopState() { menus.page = PAGE_CLOSED; }

@@ -293,11 +293,10 @@ void loop_step(LoopState *s, const LoopParts &p)
     if (p.effects)
         effect_sounds_tick(p.effects, *sim);
     audio_after_tick();
-    const RiderSlot &own_slot = race.slots[race.watched_slot];
-    if (is_own_slot(own_slot) && p.window) {
-        Rumble shake = rumble_for_tick(&s->rumble, *own_slot.rider, (float)p.config->rumble.value);
+    if (p.window) {
+        Rumble shake = own_rider_rumble(&s->rumble, race, (float)p.config->rumble.value);
         if (shake.milliseconds > 0)
-            input_rumble(p.window, shake.low, shake.high, shake.milliseconds);
+            input_rumble(p.window, player_pads(*p.config), shake.low, shake.high, shake.milliseconds);
     }
     // With --debug, the player's speed once a second: what a tester (or a
     // test) reads to see the bike ride.

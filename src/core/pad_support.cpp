@@ -3,6 +3,7 @@
 
 #include "physics/rider.h"
 #include "platform/input.h"
+#include "race/race.h"
 #include "ui/bindings.h"
 #include "ui/config.h"
 
@@ -47,4 +48,37 @@ Rumble rumble_for_tick(RideWatch *watch, const Rider &r, float strength)
     if (e.touched)
         add(0.4f, 0.8f, 200);
     return shake;
+}
+
+std::vector<int> player_pads(const Config &config)
+{
+    std::vector<int> pads;
+    Config &c = const_cast<Config &>(config);
+    for (int set = 0; set < 2; ++set)
+        for (int i = 0; i < BINDINGS; ++i) {
+            const ControlBinding &b = binding_set(&c, set)[i].binding;
+            int pad = b.axis_handle ? axis_pad(b.axis_handle) : control_pad(b.key_code);
+            if (pad && std::find(pads.begin(), pads.end(), pad) == pads.end())
+                pads.push_back(pad);
+        }
+    return pads;
+}
+
+Rumble own_rider_rumble(OwnRumble *own, const RaceState &race, float strength)
+{
+    int slot = -1;
+    for (int k = 0; k < SLOTS && slot < 0; ++k)
+        if (race.slots[k].rider && is_own_slot(race.slots[k]))
+            slot = k;
+    if (slot < 0) {
+        own->rider = nullptr;
+        return Rumble();
+    }
+    const Rider *rider = race.slots[slot].rider;
+    if (rider != own->rider) {
+        own->watch = RideWatch();
+        own->rider = rider;
+    }
+    Rumble shake = rumble_for_tick(&own->watch, *rider, strength);
+    return slot == race.watched_slot ? shake : Rumble();
 }

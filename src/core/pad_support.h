@@ -7,6 +7,8 @@
 #include "platform/pads.h"
 #include "ui/bindings.h"
 
+#include <vector>
+
 struct Config;
 struct Rider;
 struct Window;
@@ -26,3 +28,17 @@ struct Rumble {
 // The shake for one tick of the player's rider: a landing by its impact, a
 // crash, a touch of another rider; scaled by the strength 0..100.
 Rumble rumble_for_tick(RideWatch *watch, const Rider &rider, float strength);
+
+// The pads the player's controls are bound to (their ids): only these
+// shake.
+std::vector<int> player_pads(const Config &config);
+
+// The player's own rider watched for rumble every tick, shown or not, so
+// that coming back to it after watching another bike never reads as a
+// landing; the shake is felt only while the view is on it.
+struct OwnRumble {
+    RideWatch watch;
+    const Rider *rider = nullptr; // the rider watched (a new race, a new watch)
+};
+struct RaceState;
+Rumble own_rider_rumble(OwnRumble *own, const RaceState &race, float strength);

@@ -406,11 +406,20 @@ bool pads_handle_event(Window *w, const SDL_Event &e)
             controller_axis_moved(w, d, e.caxis.axis, e.caxis.value, e.caxis.timestamp);
         return true;
     }
+    case SDL_CONTROLLERDEVICEREMAPPED: {
+        // A new mapping renames the controller's parts: its bindings are
+        // opened again and its labels read afresh.
+        InputDevice *d = instance_device(w, e.cdevice.which);
+        if (d && d->controller) {
+            log_device("remapped", *d);
+            ++w->device_generation;
+        }
+        return true;
+    }
     case SDL_JOYAXISMOTION:
     case SDL_JOYBALLMOTION:
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED:
-    case SDL_CONTROLLERDEVICEREMAPPED:
         return true;
     default:
         return false;
@@ -424,9 +433,10 @@ InputDevice *pad_by_legacy_name(Window *w, const char *name)
     bool pad = strcmp(name, "Pad") == 0;
     if (!pad && (sscanf(name, "Joystick%d%c", &n, &rest) != 1 || n < 1))
         return nullptr;
-    int seen = 0;
+    // "JoystickN" is the Nth pad seen since start-up, plugged in or not:
+    // pulling one out never hands its bindings to another.
     for (auto &d : w->devices)
-        if (is_pad(*d) && d->connected && (pad ? d->is_controller : ++seen == n))
+        if (is_pad(*d) && (pad ? d->connected && d->is_controller : d->order == n))
             return d.get();
     return nullptr;
 }
@@ -488,12 +498,23 @@ bool pad_button_from_axis(const Window *w, int code)
     return false;
 }
 
-int input_rumble(Window *w, float low, float high, int milliseconds)
+int control_pad(int code)
+{
+    return code >> 16;
+}
+
+int axis_pad(const AxisHandle *h)
+{
+    return h && h->device && is_pad(*h->device) ? h->device->id : 0;
+}
+
+int input_rumble(Window *w, const std::vector<int> &pads, float low, float high, int milliseconds)
 {
     auto strength = [](float v) { return (Uint16)std::lround(std::clamp(v, 0.0f, 1.0f) * 65535); };
     int took = 0;
     for (auto &d : w->devices) {
-        if (!is_pad(*d) || !d->connected || milliseconds <= 0)
+        if (!is_pad(*d) || !d->connected || milliseconds <= 0 ||
+            std::find(pads.begin(), pads.end(), d->id) == pads.end())
             continue;
         int result = d->controller
                          ? SDL_GameControllerRumble(d->controller, strength(low), strength(high), (Uint32)milliseconds)

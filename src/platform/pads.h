@@ -77,9 +77,14 @@ PadMenuKey pad_menu_key(const Window *window, int code);
 // a button (the capture of a binding takes the axis instead).
 bool pad_button_from_axis(const Window *window, int code);
 
-// Shakes every plugged-in device that can: low and high frequency motors
-// 0..1 for the given time. Returns how many took it.
-int input_rumble(Window *window, float low, float high, int milliseconds);
+// The pad a control belongs to, by its code or its open axis: the device's
+// id, 0 for the keyboard and the mouse.
+int control_pad(int code);
+int axis_pad(const AxisHandle *handle);
+
+// Shakes the pads given (their ids) that are plugged in and can: low and
+// high frequency motors 0..1 for the given time. Returns how many took it.
+int input_rumble(Window *window, const std::vector<int> &pads, float low, float high, int milliseconds);
 
 // How a control is shown to the player: "Xbox 360 Controller: Right
 // Trigger" for a pad's axis or button, the name itself for keys; an

@@ -70,7 +70,7 @@ class Pads : public GlWindowTest<320, 240>
     }
 
     // Plugs in a virtual device; its instance id.
-    int attach(SDL_JoystickType type, int axes, int buttons, int hats, const char *name)
+    int attach(SDL_JoystickType type, int axes, int buttons, int hats, const char *name, int *rumble_count = nullptr)
     {
         SDL_VirtualJoystickDesc d;
         SDL_zero(d);
@@ -80,7 +80,7 @@ class Pads : public GlWindowTest<320, 240>
         d.nbuttons = (Uint16)buttons;
         d.nhats = (Uint16)hats;
         d.name = name;
-        d.userdata = &rumbles;
+        d.userdata = rumble_count ? rumble_count : &rumbles;
         d.Rumble = [](void *counter, Uint16, Uint16) {
             ++*static_cast<int *>(counter);
             return 0;
@@ -196,8 +196,9 @@ TEST_F(Pads, PedalsAndHatsBindAndTheBindingsSurviveARestart)
     events();
 
     // Older configurations name devices by the order they were found.
-    EXPECT_EQ(button_code(window, "Joystick1 button 2"), button_code(window, (device + " button 2").c_str()));
-    EXPECT_NE(button_code(window, "Joystick1 button 2"), 0);
+    std::string legacy = "Joystick" + std::to_string(input_pads(window).size());
+    EXPECT_EQ(button_code(window, (legacy + " button 2").c_str()), button_code(window, (device + " button 2").c_str()));
+    EXPECT_NE(button_code(window, (legacy + " button 2").c_str()), 0);
 
     Menus &m = loop.menus;
     ControlBinding *throttle = &config.bindings[BIND_THROTTLE].binding;
@@ -324,7 +325,7 @@ TEST_F(Pads, ALandingShakesThePad)
             sim_tick(&sim);
             Rumble shake = rumble_for_tick(&watch, *rider, strength);
             if (shake.milliseconds > 0) {
-                input_rumble(window, shake.low, shake.high, shake.milliseconds);
+                input_rumble(window, player_pads(config), shake.low, shake.high, shake.milliseconds);
                 strongest = shake.low > strongest.low ? shake : strongest;
             }
         }
@@ -337,6 +338,70 @@ TEST_F(Pads, ALandingShakesThePad)
         }
         sim_destroy(&sim);
     }
+}
+
+// Old names count every pad seen, plugged in or not: pulling the first
+// out never hands its bindings to the second. A shake goes to the pad the
+// player's controls are bound to, not to every pad plugged in.
+TEST_F(Pads, OldNamesKeepTheirPadAndOnlyThePlayersPadShakes)
+{
+    int first_shakes = 0, second_shakes = 0;
+    int first = attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0,
+                       "Virtual Pad", &first_shakes);
+    attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0, "Other Pad",
+           &second_shakes);
+    size_t seen = input_pads(window).size();
+    std::string first_name = "Joystick" + std::to_string(seen - 1), second_name = "Joystick" + std::to_string(seen);
+    int second_code = button_code(window, (second_name + " button 0").c_str());
+    ASSERT_NE(second_code, 0);
+    ASSERT_NE(button_code(window, (first_name + " button 0").c_str()), second_code);
+
+    // The default pad layout binds the first controller plugged in.
+    std::vector<int> pads = player_pads(config);
+    ASSERT_EQ(pads.size(), 1u);
+    EXPECT_EQ(input_rumble(window, pads, 0.5f, 0.5f, 100), 1);
+    EXPECT_EQ(first_shakes, 1);
+    EXPECT_EQ(second_shakes, 0) << "a pad nobody rides with shook";
+
+    detach(first);
+    EXPECT_EQ(button_code(window, (second_name + " button 0").c_str()), second_code) << "the second pad lost its name";
+    EXPECT_NE(button_code(window, (first_name + " button 0").c_str()), second_code)
+        << "the first pad's name went to the second";
+}
+
+// The player's rider is watched for rumble while the view is on another
+// bike: coming back to it after it landed unseen is no landing.
+TEST(Rumble, ComingBackToTheOwnBikeIsNoLanding)
+{
+    Track track;
+    track.terrain = flat_ground();
+    Sim sim;
+    sim_create(&sim, &track);
+    Rider *own = sim_put_rider(&sim, 0, "kx125");
+    sim.race.slots[0].kind = KIND_LOCAL;
+    Rider *other = sim_put_rider(&sim, 1, "kx125");
+    sim.race.slots[1].kind = KIND_ROBOT;
+    rider_place_at(own, 100, 12, 100, 0);
+    rider_place_at(other, 200, 0, 100, 0);
+    OwnRumble rumble;
+    int shakes = 0;
+    auto run = [&](int watched, int ticks) {
+        sim.race.watched_slot = watched;
+        for (int t = 0; t < ticks; ++t) {
+            sim_tick(&sim);
+            shakes += own_rider_rumble(&rumble, sim.race, 100).milliseconds > 0;
+        }
+    };
+    run(0, 40);      // in the air, watched
+    run(1, 3 * 128); // lands while another bike is watched
+    EXPECT_EQ(shakes, 0) << "felt while watching another bike";
+    run(0, 128);
+    EXPECT_EQ(shakes, 0) << "a false landing on coming back";
+    // Watched, a landing is felt.
+    rider_place_at(own, 100, 12, 100, 0);
+    run(0, 3 * 128);
+    EXPECT_GE(shakes, 1);
+    sim_destroy(&sim);
 }
 
 } // namespace

@@ -85,7 +85,8 @@ case $mode in
 race | lossy)
     fake=()
     [ "$mode" = lossy ] && fake=(--fake-lag 150 --fake-loss 10)
-    start_server --tracks quarry --laps 2 --gate-delay 24 --results-time 30 --timeout 12
+    # The stadium: the shortest lap of the game's tracks.
+    start_server --tracks stadium --laps 2 --gate-delay 16 --results-time 30 --timeout 12
     "$game" --connect "127.0.0.1:$port" --autopilot --width 240 --height 180 --lock-fps 4 --nosound \
         "${fake[@]}" > game.log 2>&1 &
     game_pid=$!
@@ -101,8 +102,8 @@ race | lossy)
         victim=$!
         pids+=($victim)
     fi
-    # Into the race: the gate drops 24 s (of the clock) after the first arrival,
-    # time enough for the game to load.
+    # Into the race: the gate drops 16 s (of the clock) after the first arrival,
+    # time enough for the game to load (it joins within a few seconds).
     for _ in $(seq 300); do
         grep -q "the gate drops" server.log && break
         sleep 0.1
