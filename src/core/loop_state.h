@@ -47,6 +47,7 @@ struct LoopState {
     int pad_generation = -1;             // the devices last seen (bindings opened for them)
     OwnRumble rumble;                    // what the player's rider last felt
     std::string sound_device;            // the output device last asked for (empty: the default)
+    double devices_looked_at = 0;        // when the sound devices were last listed for the menus
     int swap_interval = -2;              // the swap interval last set (-2: none yet)
     LoopState() { menus.page = PAGE_CLOSED; }
 };

@@ -8,6 +8,7 @@
 #include "physics/aids.h"
 #include "physics/rider.h"
 #include "physics/world.h"
+#include "platform/audio_device.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/keys.h"
@@ -105,6 +106,14 @@ void sounds_frame(LoopState *s, const LoopParts &p)
         volumes.ambience = factor * master * (float)c.ambience_volume.value * 0.1f;
         volumes.menus = master * (float)c.menu_volume.value * 0.1f;
         effect_sounds_frame(p.effects, sim, heard ? camera.position : nullptr, right, s->view == RIDER_VIEW, volumes);
+    }
+    // While the sound setup page is open, its device list keeps up with
+    // devices plugged in and out (looked at every two seconds).
+    double now = clock_seconds();
+    if (s->menus.page == PAGE_GRAPHICS && p.settings->sound && now - s->devices_looked_at > 2) {
+        s->devices_looked_at = now;
+        if (config_follow_sound_devices(p.config, audio_device_names()))
+            zeph_log("Sound devices changed: %zu listed\n", p.config->sound_device.names.size() - 1);
     }
     std::string device = config_sound_device(c);
     if (device != s->sound_device) {

@@ -551,6 +551,19 @@ void config_set_sound_devices(Config *c, const std::vector<std::string> &devices
         choice_select(&c->sound_device, current.c_str());
 }
 
+bool config_follow_sound_devices(Config *c, const std::vector<std::string> &devices)
+{
+    std::string current = config_sound_device(*c);
+    std::vector<std::string> names = {"System Default"};
+    names.insert(names.end(), devices.begin(), devices.end());
+    if (!current.empty() && std::find(names.begin(), names.end(), current) == names.end())
+        names.push_back(current);
+    if (names == c->sound_device.names)
+        return false;
+    config_set_sound_devices(c, devices);
+    return true;
+}
+
 void config_set_displays(Config *c, const std::vector<std::string> &displays)
 {
     std::string current = c->display.names.empty() ? "" : choice_name(c->display);

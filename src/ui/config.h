@@ -130,6 +130,11 @@ PadSetting *pad_setting(Config *config, const std::string &device);
 // Offers the output devices present (the chosen one kept even when away).
 void config_set_sound_devices(Config *config, const std::vector<std::string> &devices);
 
+// Keeps the Sound Device choices to the devices there are now (a headset
+// plugged in appears, the chosen device stays chosen); true when they
+// changed.
+bool config_follow_sound_devices(Config *config, const std::vector<std::string> &devices);
+
 // The chosen output device's name; empty for the system's default.
 std::string config_sound_device(const Config &config);
 

@@ -123,6 +123,17 @@ TEST_F(ConfigFile, WrittenFileReadsBackToTheSameSettings)
     config_set_sound_devices(&again, {"HDMI", "USB Headset"}); // back, listed again
     EXPECT_EQ(config_sound_device(again), "USB Headset");
     EXPECT_EQ(again.sound_device.names.size(), 3u);
+
+    // The list follows the devices while the game runs: a headset plugged
+    // in appears, the chosen device stays chosen, nothing changes twice.
+    EXPECT_FALSE(config_follow_sound_devices(&again, {"HDMI", "USB Headset"}));
+    EXPECT_TRUE(config_follow_sound_devices(&again, {"HDMI", "USB Headset", "Bluetooth Headset"}));
+    EXPECT_EQ(again.sound_device.names.back(), "Bluetooth Headset");
+    EXPECT_EQ(config_sound_device(again), "USB Headset");
+    EXPECT_FALSE(config_follow_sound_devices(&again, {"HDMI", "USB Headset", "Bluetooth Headset"}));
+    EXPECT_TRUE(config_follow_sound_devices(&again, {"HDMI"})) << "the headsets pulled out";
+    EXPECT_EQ(config_sound_device(again), "USB Headset") << "the chosen one stays, away";
+    EXPECT_EQ(again.sound_device.names.size(), 3u);
 }
 
 struct LineCase {
