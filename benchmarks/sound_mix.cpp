@@ -51,7 +51,8 @@ void noise_floor()
     SoundBuffer *b = mixer_buffer_create(&m, rate, sine.data(), 0);
     mixer_buffer_set_loop(b, true);
     mixer_buffer_play(b);
-    mixer_mix(&m); // the start's ramp
+    mixer_mix(&m); // the start's ramp,
+    mixer_mix(&m); // out of the limiter's look-ahead
     std::vector<double> as16, as_float;
     std::vector<int16_t> out16((size_t)m.fragment * 2);
     std::vector<float> out((size_t)m.fragment * 2);

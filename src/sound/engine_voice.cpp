@@ -160,6 +160,7 @@ void voice_create(EngineVoice *v, const Rider &rider, const std::string &stem)
     v->buffer = sound_buffer_create(VOICE_RING, nullptr, 0);
     if (v->buffer) {
         sound_buffer_set_loop(v->buffer, 1);
+        sound_buffer_block_dc(v->buffer, 1); // the firing pulses leave an offset
         sound_buffer_set_volume(v->buffer, 0);
         sound_buffer_play(v->buffer);
     }

@@ -33,6 +33,12 @@ void remove_channel(SoundBuffer *b)
 // samples to the two sides with gains ramping from `from` to `to` (a side
 // whose gains are both 0 is not added); returns whether a non-looping
 // channel reached its end.
+// The DC blocker's pole for a rate: a one-pole high-pass at 10 Hz.
+float dc_pole(int rate)
+{
+    return std::exp(-2 * 3.14159265f * 10 / (float)rate);
+}
+
 bool run(SoundBuffer *b, int frames, int rate, const float from[2], const float to[2], float *left, float *right)
 {
     const std::vector<float> &s = *b->samples;
@@ -57,6 +63,7 @@ bool run(SoundBuffer *b, int frames, int rate, const float from[2], const float 
     float g0 = from[0], g1 = from[1];
     float d0 = (to[0] - from[0]) / (float)frames, d1 = (to[1] - from[1]) / (float)frames;
     const float scale = 1.0f / 4294967296.0f;
+    const float pole = dc_pole(rate);
     for (int i = 0; i < frames; ++i) {
         if (position >= length) {
             if (!b->loop || n == 0)
@@ -67,6 +74,11 @@ bool run(SoundBuffer *b, int frames, int rate, const float from[2], const float 
         float t = (float)(uint32_t)position * scale;
         float a = s[k], next = k + 1 < n ? s[k + 1] : b->loop ? s[0] : a;
         float v = a + (next - a) * t;
+        if (b->block_dc) {
+            float out = v - b->dc_in + pole * b->dc_out;
+            b->dc_in = v, b->dc_out = out;
+            v = out;
+        }
         g0 += d0, g1 += d1;
         left[i] += v * g0;
         right[i] += v * g1;
@@ -74,6 +86,42 @@ bool run(SoundBuffer *b, int frames, int rate, const float from[2], const float 
     }
     b->position = position;
     return false;
+}
+
+// The look-ahead limiter over a fragment. Each frame's sum (scaled for
+// headroom) goes into a delay of `lookahead` frames; the gain it needs
+// (the ceiling over its peak, or 1) joins a window as long as the delay.
+// The gain follows the window's least at once and goes back up over a
+// tenth of a second; what is applied is that gain averaged over the
+// window. A frame leaves the delay when every gain of the average was at
+// most its own need, so no frame goes beyond the ceiling, and the gain
+// moves smoothly over each peak instead of flattening it.
+void limit(Mixer *m, int frames, float *left, float *right)
+{
+    if (m->needed.empty())
+        mixer_init(m, m->rate, m->fragment, m->budget, m->stereo);
+    size_t window = m->needed.size();
+    float recover = 1 - std::exp(-1.0f / (0.1f * (float)m->rate));
+    for (int i = 0; i < frames; ++i) {
+        size_t at = m->ring_at;
+        float l = left[i] * m->headroom, r = right[i] * m->headroom;
+        float peak = std::max(std::fabs(l), std::fabs(r));
+        m->needed[at] = peak > m->limit ? m->limit / peak : 1.0f;
+        float least = *std::min_element(m->needed.begin(), m->needed.end());
+        m->release = least < m->release ? least : m->release + (least - m->release) * recover;
+        m->released_sum += (double)m->release - (double)m->released[at];
+        m->released[at] = m->release;
+        float gain = (float)std::min(m->released_sum / (double)window, 1.0);
+        m->delayed[0][at] = l, m->delayed[1][at] = r;
+        size_t oldest = (at + 1) % window;
+        left[i] = m->delayed[0][oldest] * gain;
+        right[i] = m->delayed[1][oldest] * gain;
+        m->ring_at = oldest;
+    }
+    // The running sum is made afresh now and then against rounding.
+    m->released_sum = 0;
+    for (float g : m->released)
+        m->released_sum += g;
 }
 
 } // namespace
@@ -96,7 +144,15 @@ void mixer_init(Mixer *m, int rate, int fragment, int budget, bool stereo)
     m->fragment = std::max(fragment, 1);
     m->budget = std::max(budget, 0);
     m->stereo = stereo;
-    m->envelope = 0;
+    m->lookahead = std::max(1, m->rate / 500);
+    size_t window = (size_t)m->lookahead + 1;
+    for (auto &side : m->delayed)
+        side.assign(window, 0.0f);
+    m->needed.assign(window, 1.0f);
+    m->released.assign(window, 1.0f);
+    m->released_sum = (double)window;
+    m->ring_at = 0;
+    m->release = 1;
     m->channels.clear();
     for (auto &side : m->mix)
         side.assign((size_t)m->fragment, 0.0f);
@@ -195,6 +251,11 @@ void mixer_buffer_set_loop(SoundBuffer *b, bool loop)
     b->loop = loop;
 }
 
+void mixer_buffer_block_dc(SoundBuffer *b, bool on)
+{
+    b->block_dc = on;
+}
+
 int mixer_buffer_position(const SoundBuffer *b)
 {
     return b->playing ? (int)(b->position >> fraction_bits) : 0;
@@ -278,16 +339,7 @@ void mixer_mix(Mixer *m)
         if (b->freed)
             delete b;
     }
-    // The limiter: the sum scaled for headroom, then held under the ceiling
-    // by a peak follower that lets go over a fifth of a second.
-    float release = std::exp(-1.0f / (0.2f * (float)m->rate));
-    for (int i = 0; i < frames; ++i) {
-        float l = left[i] * m->headroom, r = right[i] * m->headroom;
-        float peak = std::max(std::fabs(l), std::fabs(r));
-        m->envelope = std::max(peak, m->envelope * release);
-        float g = m->envelope > m->limit ? m->limit / m->envelope : 1.0f;
-        left[i] = l * g, right[i] = r * g;
-    }
+    limit(m, frames, left, right);
 }
 
 void mixer_output_float(const Mixer &m, float *out)

@@ -2,8 +2,13 @@
 // (one per sound buffer) of float samples, resampled by linear
 // interpolation, mixed a fragment at a time in floating point. Each side of
 // a channel ramps to its new gain over a fragment, so starts, stops and
-// volume changes never click; the sum passes through a peak limiter so that
-// many loud channels never go beyond full scale.
+// volume changes never click. A channel may take a DC blocker (a gentle
+// high-pass at 10 Hz) for sources that carry an offset, such as engine
+// voices. The sum passes through a look-ahead limiter so that many loud
+// channels never go beyond full scale: the sum is delayed by 2 ms while the
+// gain comes down ahead of a peak and goes back up over a tenth of a
+// second, so a loud waveform keeps its shape instead of being held flat at
+// the ceiling.
 #pragma once
 
 #include <cstdint>
@@ -23,18 +28,27 @@ struct SoundBuffer {
     float gain[2] = {};  // left, right: what volume and pan ask for
     float heard[2] = {}; // the gains the last fragment ended at
     bool loop = false, playing = false, restart = false, ended = false;
-    bool fading = false; // stopped or freed: heard once more, ramping to silence
-    bool freed = false;  // freed while fading: deleted after its last fragment
+    bool fading = false;         // stopped or freed: heard once more, ramping to silence
+    bool freed = false;          // freed while fading: deleted after its last fragment
+    bool block_dc = false;       // the channel passes through the DC blocker
+    float dc_in = 0, dc_out = 0; // the blocker's last input and output
 };
 
 struct Mixer {
-    int rate = 48000;                    // output sample frames a second
-    int fragment = 750;                  // sample frames a fragment
-    int budget = 128;                    // side entries heard at once
-    bool stereo = true;                  // false: everything on the left side
-    float headroom = 1.0f;               // the sum's scale before the limiter
-    float limit = 0.9f;                  // the limiter's ceiling (full scale is 1)
-    float envelope = 0;                  // the limiter's peak follower
+    int rate = 48000;      // output sample frames a second
+    int fragment = 750;    // sample frames a fragment
+    int budget = 128;      // side entries heard at once
+    bool stereo = true;    // false: everything on the left side
+    float headroom = 1.0f; // the sum's scale before the limiter
+    float limit = 0.9f;    // the limiter's ceiling (full scale is 1)
+    // The limiter: `lookahead` frames of delay (2 ms); rings of that many
+    // frames plus one for the delayed sum, the gain each frame needs and the
+    // released gain averaged over the window.
+    int lookahead = 0;
+    std::vector<float> delayed[2], needed, released;
+    size_t ring_at = 0;
+    double released_sum = 0;
+    float release = 1;                   // the gain on its way back up
     std::vector<SoundBuffer *> channels; // playing and fading
     std::vector<float> mix[2];           // the last fragment, limited
     std::mutex mutex;                    // the audio mutex: every buffer operation and each fragment's mixing
@@ -58,6 +72,7 @@ void mixer_buffer_set_rate(SoundBuffer *buffer, int rate);
 void mixer_buffer_set_volume(SoundBuffer *buffer, int volume);
 void mixer_buffer_set_pan(SoundBuffer *buffer, int pan);
 void mixer_buffer_set_loop(SoundBuffer *buffer, bool loop);
+void mixer_buffer_block_dc(SoundBuffer *buffer, bool on);
 int mixer_buffer_position(const SoundBuffer *buffer);
 void mixer_buffer_write(SoundBuffer *buffer, int length, const float *data, int position);
 

@@ -447,6 +447,12 @@ int sound_buffer_set_loop(SoundBuffer *b, int loop)
     return current ? current->buffer_set_loop(b, loop) : 0;
 }
 
+int sound_buffer_block_dc(SoundBuffer *b, int on)
+{
+    // Every driver with buffers mixes them in the mixer.
+    return current ? locked(b, [on](SoundBuffer *x) { mixer_buffer_block_dc(x, on != 0); }) : 0;
+}
+
 int sound_buffer_position(SoundBuffer *b)
 {
     return current ? current->buffer_position(b) : 0;

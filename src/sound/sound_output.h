@@ -80,7 +80,8 @@ int sound_buffer_set_rate(SoundBuffer *buffer, int rate);
 int sound_buffer_set_volume(SoundBuffer *buffer, int volume); // 0 .. 32767
 int sound_buffer_set_pan(SoundBuffer *buffer, int pan);       // -32768 left .. 32767 right
 int sound_buffer_set_loop(SoundBuffer *buffer, int loop);
-int sound_buffer_position(SoundBuffer *buffer); // samples; 0 when not playing
+int sound_buffer_block_dc(SoundBuffer *buffer, int on); // a source with an offset: the mixer's DC blocker
+int sound_buffer_position(SoundBuffer *buffer);         // samples; 0 when not playing
 int sound_buffer_write(SoundBuffer *buffer, int length, const float *data, int position);
 
 // Whether a buffer is playing (a one-shot that reached its end is not).

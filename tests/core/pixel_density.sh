@@ -28,6 +28,7 @@ fail() {
 }
 
 for run in 1 2; do
+    rm -f "$log" # the last start's log would read as this one's
     "$game" --nosound --lock-fps 10 > "game$run.out" 2>&1 &
     pid=$!
     for _ in $(seq 300); do

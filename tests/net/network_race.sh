@@ -85,8 +85,7 @@ case $mode in
 race | lossy)
     fake=()
     [ "$mode" = lossy ] && fake=(--fake-lag 150 --fake-loss 10)
-    # The stadium: the shortest lap of the game's tracks.
-    start_server --tracks stadium --laps 2 --gate-delay 16 --results-time 30 --timeout 12
+    start_server --tracks quarry --laps 2 --gate-delay 16 --results-time 30 --timeout 12
     "$game" --connect "127.0.0.1:$port" --autopilot --width 240 --height 180 --lock-fps 4 --nosound \
         "${fake[@]}" > game.log 2>&1 &
     game_pid=$!

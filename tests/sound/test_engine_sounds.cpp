@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdlib>
 
 namespace
@@ -54,6 +56,7 @@ TEST(EngineSounds, VoicesFollowTheSlotsAndAreHeardFromTheListener)
     for (int frame = 0; frame < 3; ++frame)
         engine_sounds_frame(&sounds, sim, near, right, 1, now += 0.1);
     sound_read(); // fading out
+    sound_read(); // its last 2 ms, out of the limiter's look-ahead
     EXPECT_LT(loudest(sound_read()), 64);
     // A slot emptied loses its voice; only a voiced slot can be re-tuned.
     rider_destroy(sim.race.slots[3].rider);
@@ -86,14 +89,28 @@ TEST(EngineSounds, FortyEnginesAtFullThrottleNeverClip)
     }
     EngineSounds sounds;
     const float centre[3] = {10, 2, 6}, right[3] = {1, 0, 0};
-    int most = 0;
+    int most = 0, longest_flat = 0, flat = 0, previous = 0;
+    double sum = 0;
+    int summed = 0;
     for (int frame = 0; frame < 20; ++frame) {
         engine_sounds_frame(&sounds, sim, centre, right, 1, frame * 0.1);
-        most = std::max(most, loudest(sound_read()));
+        const int16_t *out = sound_read();
+        most = std::max(most, loudest(out));
+        // The left side once the voices are up: its mean and its runs of
+        // equal samples near the ceiling.
+        for (int i = 0; i < 4800 && frame >= 5; ++i) {
+            int v = out[2 * i];
+            sum += v, ++summed;
+            flat = v == previous && std::abs(v) > (int)(0.85f * 32767) ? flat + 1 : 0;
+            longest_flat = std::max(longest_flat, flat);
+            previous = v;
+        }
     }
     EXPECT_LE(most, 32767);
     EXPECT_LE(most, (int)(0.9f * 32767) + 1) << "held by the limiter";
     EXPECT_GT(most, 8000);
+    EXPECT_LT(std::fabs(sum / summed / 32767), 0.01) << "the mix carries an offset";
+    EXPECT_LT(longest_flat, 3) << "peaks held flat at the ceiling";
     engine_sounds_free(&sounds);
     sim_destroy(&sim);
     sound_close();

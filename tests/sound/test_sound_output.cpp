@@ -44,6 +44,10 @@ int expected(float value, float gain)
     return (int)std::lround(value * gain * defaults.headroom * 32767);
 }
 
+// The limiter's look-ahead at the tests' rate: what is mixed comes out
+// this many frames later.
+const int delay = 22050 / 500;
+
 class Readback : public ::testing::Test
 {
   protected:
@@ -63,13 +67,14 @@ TEST_F(Readback, MixesPlayingBuffersAtTheirGainsAndRates)
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out[0], 0) << "nothing plays yet";
     sound_buffer_play(b);
-    out = sound_read(); // ramping up from silence
-    EXPECT_LT(std::abs(out[0]), expected(0.5f, 0.7071f) / 50);
-    EXPECT_NEAR(out[198], expected(0.5f, 0.7071f), 2);
+    out = sound_read(); // ramping up from silence, after the look-ahead
+    EXPECT_EQ(out[0], 0);
+    EXPECT_LT(std::abs(out[2 * delay]), expected(0.5f, 0.7071f) / 50);
     out = sound_read();
-    EXPECT_NEAR(out[0], expected(0.5f, 0.7071f), 1) << "both sides equal in the middle";
-    EXPECT_NEAR(out[1], out[0], 1);
-    EXPECT_EQ(out[199], out[1]);
+    EXPECT_NEAR(out[2 * (delay - 1)], expected(0.5f, 0.7071f), 2) << "the ramp's end";
+    EXPECT_NEAR(out[2 * delay], expected(0.5f, 0.7071f), 1) << "both sides equal in the middle";
+    EXPECT_NEAR(out[2 * delay + 1], out[2 * delay], 1);
+    EXPECT_EQ(out[199], out[2 * delay + 1]);
     EXPECT_EQ(sound_buffer_position(b), 200);
     sound_buffer_set_rate(b, 11025); // half speed: half as far a fragment
     sound_read();
@@ -95,7 +100,7 @@ TEST_F(Readback, BuffersStopAtTheirEndUnlessLooped)
     sound_buffer_play(once); // from its start again
     sound_read();
     out = sound_read();
-    EXPECT_NEAR(out[0], 2 * expected(0.5f, 0.7071f), 2);
+    EXPECT_NEAR(out[2 * delay], 2 * expected(0.5f, 0.7071f), 2);
     sound_buffer_free(once);
     sound_buffer_free(looped);
 }
@@ -121,14 +126,15 @@ TEST_F(Readback, StartsStopsAndChangesRampWithoutClicks)
     follow(sound_read());
     sound_buffer_stop(b);
     follow(sound_read());
-    EXPECT_EQ(previous, 0) << "stopped: down to silence";
     follow(sound_read());
+    EXPECT_EQ(previous, 0) << "stopped: down to silence";
     EXPECT_LE(biggest, full / 100 + 2);
     EXPECT_EQ(sound_buffer_position(b), 0);
     // Freed while fading: heard once more, then gone.
     sound_buffer_play(b);
     follow(sound_read());
     sound_buffer_free(b);
+    follow(sound_read());
     follow(sound_read());
     EXPECT_EQ(previous, 0);
     EXPECT_LE(biggest, full / 100 + 2);
@@ -151,8 +157,8 @@ TEST(SoundMixer, OnlyTheLoudestSideEntriesAreHeard)
     }
     mixer_mix(&m);
     mixer_mix(&m);
-    EXPECT_NEAR(m.mix[0][0], 4 * 0.1f * m.headroom, 1e-4);
-    EXPECT_EQ(m.mix[1][0], 0);
+    EXPECT_NEAR(m.mix[0][(size_t)m.lookahead], 4 * 0.1f * m.headroom, 1e-4);
+    EXPECT_EQ(m.mix[1][(size_t)m.lookahead], 0);
     EXPECT_EQ(mixer_buffer_position(voices[4]), 200);
     for (SoundBuffer *b : voices)
         mixer_buffer_free(b);
@@ -180,6 +186,67 @@ TEST_F(Readback, FortyLoudVoicesNeverGoBeyondFullScale)
     EXPECT_GT(loudest, (int)(0.8f * 32767)) << "and still loud";
     for (SoundBuffer *v : voices)
         sound_buffer_free(v);
+}
+
+// Many loud voices of a smooth waveform: the limiter holds them under the
+// ceiling without flattening the peaks (no run of equal samples at the
+// ceiling, which is heard as distortion).
+TEST_F(Readback, LoudVoicesKeepTheirShapeUnderTheCeiling)
+{
+    std::vector<SoundBuffer *> voices;
+    for (int k = 0; k < 40; ++k) {
+        std::vector<float> wave(2205);
+        for (size_t i = 0; i < wave.size(); ++i)
+            wave[i] = std::sin(6.2831853f * (float)i * (float)(k % 5 + 1) / 441 + (float)k);
+        voices.push_back(sound_buffer_create((int)wave.size(), wave.data(), 0));
+        sound_buffer_set_loop(voices.back(), 1);
+        sound_buffer_play(voices.back());
+    }
+    int loudest = 0, longest_flat = 0, flat = 0, previous = 0;
+    for (int f = 0; f < 100; ++f) {
+        const int16_t *out = sound_read();
+        for (int i = 0; i < 100; ++i) {
+            int v = out[2 * i];
+            loudest = std::max(loudest, std::abs(v));
+            flat = v == previous && std::abs(v) > (int)(0.85f * 32767) ? flat + 1 : 0;
+            longest_flat = std::max(longest_flat, flat);
+            previous = v;
+        }
+    }
+    EXPECT_LE(loudest, (int)(0.9f * 32767) + 1) << "held under the ceiling";
+    EXPECT_GT(loudest, (int)(0.8f * 32767)) << "and still loud";
+    EXPECT_LT(longest_flat, 3) << "peaks held flat at the ceiling";
+    for (SoundBuffer *v : voices)
+        sound_buffer_free(v);
+}
+
+// A source with an offset (an engine's firing pulses) passes through the
+// DC blocker: the output's mean is silence, its swing kept.
+TEST_F(Readback, TheDcBlockerTakesAnOffsetAway)
+{
+    std::vector<float> pulses(441);
+    for (size_t i = 0; i < pulses.size(); ++i)
+        pulses[i] = i % 49 < 10 ? 0.9f : 0.1f; // mostly above zero
+    SoundBuffer *b = sound_buffer_create((int)pulses.size(), pulses.data(), 0);
+    sound_buffer_set_loop(b, 1);
+    sound_buffer_block_dc(b, 1);
+    sound_buffer_play(b);
+    for (int f = 0; f < 220; ++f) // a second to settle
+        sound_read();
+    double sum = 0;
+    int low = 0, high = 0;
+    for (int f = 0; f < 220; ++f) {
+        const int16_t *out = sound_read();
+        for (int i = 0; i < 100; ++i) {
+            sum += out[2 * i];
+            low = std::min(low, (int)out[2 * i]);
+            high = std::max(high, (int)out[2 * i]);
+        }
+    }
+    double mean = sum / (220 * 100) / 32767;
+    EXPECT_LT(std::fabs(mean), 0.005) << "the offset is heard";
+    EXPECT_GT(high - low, expected(0.8f, 0.7071f) * 9 / 10) << "the swing is kept";
+    sound_buffer_free(b);
 }
 
 TEST_F(Readback, WritesWrapAndDuplicatesShareTheirSamples)
