@@ -68,8 +68,7 @@ statues_before=$(grep -c "^statue " before.txt)
 start_game --editor
 # Time Trial on the default track (Rabbit Hill), then Tab into the editor.
 key Down Down Down Return Down Return
-sleep 3
-grep -q "player at" "$log" || fail "the time trial did not start"
+wait_log "player at" || fail "the time trial did not start"
 key Tab
 xdotool mousemove --window "$window" $hill_px $hill_py
 shot 01-editor

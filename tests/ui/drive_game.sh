@@ -58,6 +58,17 @@ shot() {
     (python3 "$drive_dir/xwd_to_png.py" "$out/shots/$1.xwd" "$out/shots/$1.png" && rm -f "$out/shots/$1.xwd") &
 }
 
+# Waits until the game's log has a line matching PATTERN, up to SECONDS
+# (default 30): a loaded machine loads a track and draws its first frames
+# more slowly than a fixed pause allows for.
+wait_log() {
+    for _ in $(seq $((${2:-30} * 5))); do
+        grep -q "$1" "$log" 2>/dev/null && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
 shots_done() {
     wait
     ls "$out"/shots/*.xwd 2>/dev/null && fail "screenshots not converted"

@@ -169,9 +169,8 @@ mkdir -p home/Rutvale/demos
 start_game --accurate-skip
 down 3
 key Return Down Return # Time Trial, Start
-sleep 3
+wait_log 'player at' || fail "the time trial did not start with the player's bike"
 shot 21-time-trial
-grep -q 'player at' "$log" || fail "the time trial did not start with the player's bike"
 # The rear wheel spun against the front brake throws roost (chase view).
 key Tab
 xdotool keydown --window "$window" w c
@@ -192,9 +191,9 @@ key Escape
 down 1
 key Return Down Right Right # Playback Race, Playback Mode: Lap Analysis
 key Down Down Down Return   # Prev Page, the first demo, the second
-sleep 3
+wait_log "Analysing the laps" || fail "the Lap Analysis page did not open"
+sleep 1
 shot 25-lap-analysis
-grep -q "Analysing the laps" "$log" || fail "the Lap Analysis page did not open"
 key Down Down Down Right Right Right Right Right Right Right Right Right Right # the cursor, 5 % on
 shot 26-lap-analysis-cursor
 key Escape Escape # closed, then open on the main page again
