@@ -710,3 +710,61 @@ TEST_F(GroundGl, FrustumHoldsWhatTheMatricesShow)
 }
 
 } // namespace
+
+// The default race in the rider view, every half second of its first
+// fifteen: wherever the depth buffer holds solid land or a model between 20
+// and 250 ft off, the picture shows it, not the sky through it (a pass that
+// wrote depth without colour, or drew the sky over the hills, would).
+TEST_F(GameScene, TheHillsBesideTheStraightShowLandNotSky)
+{
+    start_renderer();
+    Track track;
+    Sim sim;
+    sim_create(&sim, &track);
+    robots_install(&sim);
+    int lineup[SLOTS] = {LINEUP_HUMAN};
+    for (int k = 1; k < 10; ++k)
+        lineup[k] = LINEUP_ROBOT;
+    sim.settings.track_folder = "rabbithill";
+    ASSERT_TRUE(race_start(&sim, lineup, false, false, 0, 3, 0, 1));
+    pilot_take(&sim, 0);
+    LoopState state;
+    const int W = 640, H = 480;
+    std::vector<uint8_t> pixels((size_t)W * H * 3);
+    std::vector<float> depth((size_t)W * H);
+    int frames = 0;
+    while (sim.race.tick < sim.race.start_tick + 15 * TICKS_PER_SECOND) {
+        for (int n = 0; n < TICKS_PER_SECOND / 2; ++n)
+            sim_tick(&sim);
+        if (sim.race.tick < sim.race.start_tick)
+            continue;
+        set_projection(W, H, 90);
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        draw_view(sim, RIDER_VIEW, state.cameras, config, settings);
+        glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        glReadPixels(0, 0, W, H, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+        int solid = 0, sky = 0;
+        for (size_t k = 0; k < depth.size(); ++k) {
+            // Eye distance from the window depth (near 0.25 ft, far 5000 ft).
+            float feet = 0.25f * 5000 / (5000 - 4999.75f * depth[k]);
+            if (depth[k] >= 1 || feet < 20 || feet > 250)
+                continue;
+            ++solid;
+            int r = pixels[k * 3], g = pixels[k * 3 + 1], b = pixels[k * 3 + 2];
+            sky += b > 170 && b > r + 40 && b > g + 15; // light blue: the sky, not a blue van
+        }
+        ++frames;
+        // A spectator in a light blue shirt stands against the hill: a few.
+        EXPECT_LT(sky, solid / 50 + 1) << "sky-blue pixels over land, "
+                                       << (float)(sim.race.tick - sim.race.start_tick) / TICKS_PER_SECOND
+                                       << " s after the gate";
+    }
+    EXPECT_GT(frames, 20);
+    take_screenshot(&shots, W, H);
+    char saved[64];
+    snprintf(saved, sizeof saved, "/Rutvale/screenshot%03d.png", shots - 1);
+    write_file(kept_pictures() + "/hills-rabbithill.png", read_file(home.path + saved));
+    sim_destroy(&sim);
+    unload_track(&track);
+}
