@@ -6,6 +6,7 @@
 #include "physics/aids.h"
 #include "platform/log.h"
 #include "platform/messages.h"
+#include "race/demo.h"
 #include "race/progress.h"
 #include "race/race.h"
 #include "race/timing.h"
@@ -322,7 +323,7 @@ void take_ghost_piece(NetClient *c, const uint8_t *b, int length, double now)
             ask_ghost(c, (uint32_t)c->ghost_bytes.size(), now);
         return;
     }
-    if (!ghost_demo_valid(c->ghost_bytes, track))
+    if (!plain_track_folder(track) || !ghost_demo_valid(c->ghost_bytes, track))
         return ghost_failed(c, "The record lap from the server is broken\n");
     std::string name = server_ghost_demo(track);
     GameFile *f = gf_open_new(name.c_str());
@@ -649,6 +650,10 @@ void net_fetch_record_lap(NetClient *c, double now)
         show_message("The server has no lap records of this track\n");
         return;
     }
+    if (!plain_track_folder(c->records.track)) {
+        show_message("The server's track name can't be a file name here\n");
+        return;
+    }
     c->ghost_active = true;
     c->ghost_track = c->records.track;
     c->ghost_total = 0;
@@ -663,7 +668,9 @@ void net_chat(NetClient *c, const std::string &text, double now)
         return;
     WireWriter data;
     data.text(text, NET_RELIABLE_TEXT);
-    queue_reliable(c, RELIABLE_TEXT, data, now);
+    // A "/" line goes on its own message: a server that has no commands
+    // passes it over instead of relaying it (a password with it) as chat.
+    queue_reliable(c, text[0] == '/' ? RELIABLE_COMMAND : RELIABLE_TEXT, data, now);
 }
 
 int net_ping_ms(const NetClient &c, const Sim &sim, int slot)

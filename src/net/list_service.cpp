@@ -76,9 +76,9 @@ void take_registration(ListService *l, uint32_t id, uint32_t challenge, const Ne
         }
     int on_host = 0;
     for (const ListEntry &e : l->entries)
-        on_host += net_same_host(e.address, from);
+        on_host += net_same_network(e.address, from);
     if (on_host >= l->max_per_host) {
-        refuse(l, now, from, "too many servers on its host");
+        refuse(l, now, from, "too many servers on its network");
         return;
     }
     if ((int)l->entries.size() >= l->max_entries) {
@@ -150,7 +150,7 @@ void list_service_receive(ListService *l, double now)
         int length = net_recv(l->socket, buffer, sizeof buffer, &from);
         if (length < 0)
             break;
-        if (!rate_allow(&l->rates, net_address_hash(from, true), now, rate_per_second, rate_burst, max_rate_entries)) {
+        if (!rate_allow(&l->rates, net_network_hash(from), now, rate_per_second, rate_burst, max_rate_entries)) {
             ++l->datagrams_dropped;
             continue;
         }

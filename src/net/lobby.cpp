@@ -258,21 +258,38 @@ std::string found_server_line(const FoundServer &s)
     return line;
 }
 
+bool rate_take(RateEntry *entry, double now, double per_second, double burst)
+{
+    entry->tokens = std::min(burst, entry->tokens + std::max(0.0, now - entry->time) * per_second);
+    entry->time = now;
+    if (entry->tokens < 1)
+        return false;
+    entry->tokens -= 1;
+    return true;
+}
+
 bool rate_allow(RateTable *table, uint64_t key, double now, double per_second, double burst, size_t max_entries)
 {
-    // Tokens refill at the rate, up to the burst. A table full of strangers
-    // is emptied: the ones that keep sending start again with a full burst.
-    auto found = table->find(key);
-    if (found == table->end()) {
-        if (table->size() >= max_entries)
-            table->clear();
-        found = table->emplace(key, RateEntry{burst, now}).first;
+    auto &entries = table->entries;
+    auto found = entries.find(key);
+    if (found == entries.end()) {
+        if (entries.size() >= max_entries && now - table->last_sweep >= 1) {
+            // At most once a second: a sender idle long enough to be full
+            // again carries nothing a new entry would not.
+            table->last_sweep = now;
+            for (auto it = entries.begin(); it != entries.end();)
+                it = it->second.tokens + (now - it->second.time) * per_second >= burst ? entries.erase(it) : ++it;
+        }
+        if (entries.size() >= max_entries) {
+            // Still full of busy senders: the stalest of a sample goes.
+            auto stalest = entries.begin();
+            int looked = 0;
+            for (auto it = entries.begin(); it != entries.end() && looked < 32; ++it, ++looked)
+                if (it->second.time < stalest->second.time)
+                    stalest = it;
+            entries.erase(stalest);
+        }
+        found = entries.emplace(key, RateEntry{burst, now}).first;
     }
-    RateEntry &entry = found->second;
-    entry.tokens = std::min(burst, entry.tokens + (now - entry.time) * per_second);
-    entry.time = now;
-    if (entry.tokens < 1)
-        return false;
-    entry.tokens -= 1;
-    return true;
+    return rate_take(&found->second, now, per_second, burst);
 }

@@ -100,13 +100,22 @@ std::vector<uint8_t> lobby_list(uint32_t nonce, const std::vector<NetAddress> &a
 // server a line, as rutvale-sim --servers prints it.
 std::string found_server_line(const FoundServer &server);
 
-// Rates of senders: a token bucket per key (an address, with or without
-// its port).
+// Rates of senders: a token bucket per key (a network, or an address and
+// port).
 struct RateEntry {
     double tokens = 0, time = 0;
 };
-using RateTable = std::unordered_map<uint64_t, RateEntry>;
+struct RateTable {
+    std::unordered_map<uint64_t, RateEntry> entries;
+    double last_sweep = -1e9;
+    size_t size() const { return entries.size(); }
+};
 
-// Whether a sender may have one more datagram handled now; a table at
-// `max_entries` is emptied first.
+// Whether a sender may have one more datagram handled now. A full table
+// (`max_entries`) first forgets the senders whose buckets have filled
+// again (they would start full anyway), then the stalest of a sample: it
+// is never emptied, so filling it with strangers frees no one's limit.
 bool rate_allow(RateTable *table, uint64_t key, double now, double per_second, double burst, size_t max_entries);
+
+// The bucket of one sender for a limit on everybody at once.
+bool rate_take(RateEntry *entry, double now, double per_second, double burst);

@@ -153,12 +153,13 @@ void take_reliable(Server *s, int slot, const uint8_t *b, int length, double now
         }
         break;
     }
+    case RELIABLE_COMMAND:
     case RELIABLE_TEXT: {
         std::string text = wire_text(b, length, 14, NET_RELIABLE_TEXT);
         for (char &ch : text)
             if ((unsigned char)ch < 32)
                 ch = ' ';
-        if (!text.empty() && text[0] == '/') {
+        if (b[13] == RELIABLE_COMMAND || (!text.empty() && text[0] == '/')) {
             // Commands to the server, answered to the sender alone.
             server_chat_command(s, slot, text, now);
             break;

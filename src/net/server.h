@@ -87,8 +87,7 @@ struct ServerClient {
     int lap_start_tick = -1, lap_first_tick = -1;
     bool lap_unrecorded = false; // too long to keep, or begun without snapshots
     std::vector<uint8_t> lap_snapshots;
-    bool admin = false;     // gave the admin password
-    int admin_failures = 0; // wrong admin passwords given
+    bool admin = false; // gave the admin password
     std::deque<ServerReliable> out;
     uint32_t next_out_sequence = 1, next_in_sequence = 1;
     std::vector<Crossing> pending_crossings;
@@ -119,13 +118,21 @@ struct Server {
     // Being found: the id in the servers' lists, the answers' own rate, and
     // the registration with the list service.
     uint32_t id = 0;
-    RateEntry info_rate;
+    RateTable info_rates; // info answers by network
+    RateEntry info_rate;  // info answers in all
     bool have_list_address = false;
     NetAddress list_address;
     uint32_t list_challenge = 0;
     double last_registration = -1e9;
     bool listed = false;
     std::vector<NetAddress> bans; // hosts refused, as in the ban file
+    // Wrong admin passwords by network, across reconnects: five, then
+    // refused for a minute, doubling with each wrong one after.
+    struct AdminTries {
+        int failures = 0;
+        double last = 0, refused_until = 0;
+    };
+    std::unordered_map<uint64_t, AdminTries> admin_tries;
     // Per track of the rotation: the lap records and the record lap's demo.
     std::vector<LapRecords> records;
     std::vector<std::string> record_demos;

@@ -14,6 +14,26 @@ namespace
 {
 
 const int max_bans = 10000, max_admin_failures = 5;
+const size_t max_admin_networks = 4096;
+
+// The wrong-password record of a network; a full table forgets its stalest.
+Server::AdminTries &admin_tries_of(Server *s, const NetAddress &from, double now)
+{
+    uint64_t key = net_network_hash(from);
+    auto found = s->admin_tries.find(key);
+    if (found != s->admin_tries.end())
+        return found->second;
+    if (s->admin_tries.size() >= max_admin_networks) {
+        auto stalest = s->admin_tries.begin();
+        for (auto it = s->admin_tries.begin(); it != s->admin_tries.end(); ++it)
+            if (it->second.last < stalest->second.last)
+                stalest = it;
+        s->admin_tries.erase(stalest);
+    }
+    Server::AdminTries &tries = s->admin_tries[key];
+    tries.last = now;
+    return tries;
+}
 const size_t max_ban_file_bytes = 1 << 20;
 
 const char help_text[] = "Admin commands: kick N, ban N (N a slot), next, restart, laps L, minutes M, bans";
@@ -51,7 +71,7 @@ bool read_number(const std::string &argument, int lo, int hi, int *value)
 
 bool banned(const Server &s, const NetAddress &a)
 {
-    return std::any_of(s.bans.begin(), s.bans.end(), [&](const NetAddress &b) { return net_same_host(a, b); });
+    return std::any_of(s.bans.begin(), s.bans.end(), [&](const NetAddress &b) { return net_same_network(a, b); });
 }
 
 } // namespace
@@ -219,15 +239,25 @@ void server_chat_command(Server *s, int slot, const std::string &line, double no
         const std::string &password = s->config.admin_password;
         if (password.empty()) {
             answer = "This server has no admin password";
-        } else if (c.admin_failures >= max_admin_failures) {
-            answer = "Too many wrong admin passwords";
+        } else if (Server::AdminTries &tries = admin_tries_of(s, c.address, now); now < tries.refused_until) {
+            answer = "Too many wrong admin passwords: try again later";
         } else if (given.size() == password.size() && std::equal(given.begin(), given.end(), password.begin())) {
             c.admin = true;
+            s->admin_tries.erase(net_network_hash(c.address));
             server_log("slot %d (%s) is the admin", slot, rider_name(c).c_str());
             answer = "You are the admin. /help lists the commands";
         } else {
-            ++c.admin_failures;
-            server_log("slot %d (%s): wrong admin password", slot, rider_name(c).c_str());
+            tries.last = now;
+            char host[NET_ADDRESS_TEXT];
+            net_host_text(c.address, host, sizeof host);
+            if (++tries.failures >= max_admin_failures) {
+                double seconds = 60.0 * (1 << std::min(tries.failures - max_admin_failures, 6));
+                tries.refused_until = now + seconds;
+                server_log("slot %d (%s, %s): wrong admin password, %d from its network; refused for %.0f s", slot,
+                           rider_name(c).c_str(), host, tries.failures, seconds);
+            } else {
+                server_log("slot %d (%s, %s): wrong admin password", slot, rider_name(c).c_str(), host);
+            }
             answer = "Wrong admin password";
         }
     } else if (!c.admin) {

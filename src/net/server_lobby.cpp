@@ -9,8 +9,11 @@
 namespace
 {
 
-// Info answers in all: 20 a second, bursts of 40, whoever asks.
-const double info_per_second = 20, info_burst = 40;
+// Info answers: 4 a second to a network (a browser asks once a refresh),
+// and a ceiling of 400 a second in all, far above what browsers need, so
+// that one network asking hard starves no one and the server sends little.
+const double info_per_network = 4, info_network_burst = 8, info_per_second = 400, info_burst = 800;
+const size_t max_info_networks = 16384;
 const double registration_seconds = 30;
 
 void send_bytes(Server *s, const std::vector<uint8_t> &bytes, const NetAddress &to)
@@ -48,14 +51,12 @@ bool server_lobby_handle(Server *s, const uint8_t *b, int length, const NetAddre
         return false;
     uint32_t nonce, challenge;
     if (lobby_read_query(b, length, &nonce)) {
-        RateEntry &r = s->info_rate;
-        r.tokens = std::min(info_burst, r.tokens + (now - r.time) * info_per_second);
-        r.time = now;
-        if (r.tokens < 1) {
+        if (!rate_allow(&s->info_rates, net_network_hash(from), now, info_per_network, info_network_burst,
+                        max_info_networks) ||
+            !rate_take(&s->info_rate, now, info_per_second, info_burst)) {
             ++s->datagrams_dropped;
             return true;
         }
-        r.tokens -= 1;
         send_bytes(s, lobby_info(nonce, info_of(*s)), from);
     } else if (s->have_list_address && net_same_address(from, s->list_address) &&
                lobby_read_challenge(b, length, &challenge)) {

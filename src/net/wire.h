@@ -66,6 +66,7 @@ enum NetReliable {
     RELIABLE_RECORDS = 30,     // server: a track's lap records (net/records.h)
     RELIABLE_GHOST_ASK = 31,   // client: pieces of the record lap's demo, from an offset
     RELIABLE_GHOST_PIECE = 32, // server: a piece of it
+    RELIABLE_COMMAND = 33,     // client: a "/" line for the server alone (older servers pass it over)
 };
 
 enum {

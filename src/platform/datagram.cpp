@@ -332,6 +332,20 @@ uint64_t net_address_hash(const NetAddress &a, bool with_port)
     return h;
 }
 
+bool net_same_network(const NetAddress &a, const NetAddress &b)
+{
+    int bytes = a.family == NET_IPV6 ? 8 : 4;
+    return a.family == b.family && memcmp(a.address, b.address, (size_t)bytes) == 0;
+}
+
+uint64_t net_network_hash(const NetAddress &a)
+{
+    NetAddress network = a;
+    if (a.family == NET_IPV6)
+        memset(network.address + 8, 0, 8);
+    return net_address_hash(network, false);
+}
+
 void net_host_text(const NetAddress &a, char *text, int size)
 {
     char host[INET6_ADDRSTRLEN] = "?";

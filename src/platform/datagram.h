@@ -67,6 +67,14 @@ bool net_same_host(const NetAddress &a, const NetAddress &b);
 // A hash of the host and, when asked, the port (for tables of peers).
 uint64_t net_address_hash(const NetAddress &address, bool with_port);
 
+// Whether two addresses are on one network as limits count them: the same
+// IPv4 address, or the same IPv6 /64 (a host's privacy addresses change
+// within its /64, so one host is never many).
+bool net_same_network(const NetAddress &a, const NetAddress &b);
+
+// A key for the network of an address, as net_same_network tells them apart.
+uint64_t net_network_hash(const NetAddress &address);
+
 // "a.b.c.d:port" or "[v6]:port" (NET_ADDRESS_TEXT bytes are enough).
 void net_address_text(const NetAddress &address, char *text, int size);
 

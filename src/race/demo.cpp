@@ -57,13 +57,6 @@ bool read_line(GameFile *f, std::string *line)
     return true;
 }
 
-// A track folder name a demo may give: a plain name inside the game folders.
-bool plain_name(const std::string &name)
-{
-    return !name.empty() && name.size() < 256 && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos && name.find("..") == std::string::npos && name[0] != '@';
-}
-
 int recorded_count(const Sim &sim)
 {
     int n = 0;
@@ -80,6 +73,13 @@ bool fail(Sim *sim, const std::string &name, const char *why)
 }
 
 } // namespace
+
+bool plain_track_folder(const std::string &name)
+{
+    return !name.empty() && name.size() < 256 && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos && name.find("..") == std::string::npos && name[0] != '@' &&
+           name[0] != '.';
+}
 
 bool demo_records(const Sim &sim, int slot)
 {
@@ -194,7 +194,7 @@ bool demo_open(Sim *sim, const std::string &wanted)
     if (time_limit < 0 || time_limit > max_ticks || laps < 0 || laps > max_laps || start_tick < 0 ||
         start_tick > max_ticks)
         return fail(sim, name, "impossible race numbers");
-    if (!read_line(d.in, &d.track) || !plain_name(d.track))
+    if (!read_line(d.in, &d.track) || !plain_track_folder(d.track))
         return fail(sim, name, "no track name");
     for (int k = 0; k < riders; ++k) {
         std::string look, number;

@@ -53,6 +53,10 @@ struct DemoState {
     int ticks_played = 0; // ticks applied since the demo opened
 };
 
+// Whether a track folder named from outside (a demo, a race server) is a
+// plain name inside the game folders: no separators, no "..", not hidden.
+bool plain_track_folder(const std::string &name);
+
 // Opens a demo to play (empty: the chosen one, else the ghost in a time
 // trial, else the default) and reads its header; false (with a log line)
 // when it cannot be opened or is not a demo this game plays.

@@ -4,6 +4,7 @@
 #include "net/browser.h"
 #include "net/list_service.h"
 #include "net/server.h"
+#include "net/server_local.h"
 #include "test_folders.h"
 
 #include <gtest/gtest.h>
@@ -224,12 +225,74 @@ TEST(ListService, BoundsEntriesPerHostAndInAll)
     register_from(from(3, 1));
     EXPECT_EQ(service.entries.size(), 3u); // three in all
     EXPECT_EQ(service.refused, 2u);
+    // Servers on one IPv6 /64 count as one host, whatever their addresses.
+    service.max_entries = 10;
+    auto v6 = [](int network, int host) {
+        NetAddress a;
+        a.family = NET_IPV6;
+        a.address[0] = 0x20, a.address[1] = 0x01, a.address[7] = (uint8_t)network, a.address[15] = (uint8_t)host;
+        a.port = htons(19800);
+        return a;
+    };
+    size_t listed = service.entries.size();
+    for (int host = 1; host <= 5; ++host)
+        register_from(v6(1, host));
+    register_from(v6(2, 1));
+    EXPECT_EQ(service.entries.size(), listed + 3); // two of the first /64, one of the next
     // A registration without the challenge is answered with it, not listed.
     std::vector<uint8_t> first = lobby_register(1, 0);
     service.max_entries = 10;
     list_service_handle(&service, first.data(), (int)first.size(), from(4, 1), 10);
-    EXPECT_EQ(service.entries.size(), 3u);
+    EXPECT_EQ(service.entries.size(), listed + 3);
     server_log_quiet = false;
+}
+
+// One network asking hard for info answers uses up its own allowance, not
+// everyone's: a browser on another network is still answered.
+TEST(ServerInfo, AnswersAreLimitedByNetwork)
+{
+    Server server; // no socket: answers are counted, not sent
+    server.tracks.push_back(ServerTrack{"quarry"});
+    auto from = [](const char *text) {
+        NetAddress a;
+        EXPECT_TRUE(net_resolve(&a, text, 19800));
+        return a;
+    };
+    std::vector<uint8_t> query = lobby_query(7);
+    auto ask = [&](const NetAddress &a, double now) {
+        uint64_t before = server.bytes_sent;
+        server_lobby_handle(&server, query.data(), (int)query.size(), a, now);
+        return server.bytes_sent > before;
+    };
+    int answered = 0;
+    for (int k = 0; k < 1000; ++k) // one /64, many addresses
+        answered += ask(from(("[2001:db8:5:6::" + std::to_string(k % 500 + 1) + "]:4000").c_str()), 10);
+    EXPECT_LE(answered, 10);
+    EXPECT_GE(answered, 4);
+    EXPECT_TRUE(ask(from("127.0.0.2:4000"), 10));
+    EXPECT_TRUE(ask(from("[2001:db8:5:7::1]:4000"), 10));
+    EXPECT_TRUE(ask(from("[2001:db8:5:6::1]:4000"), 12)); // refilled
+}
+
+// A full table of senders forgets one entry at a time, never all of them:
+// a sender over its limit stays over it while strangers flood in.
+TEST(RateTable, IsNeverEmptiedByFillingIt)
+{
+    RateTable table;
+    const size_t most = 100;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(rate_allow(&table, 1, 0, 1, 3, most));
+    EXPECT_FALSE(rate_allow(&table, 1, 0, 1, 3, most)); // sender 1 is over
+    for (uint64_t stranger = 2; stranger < 5000; ++stranger) {
+        rate_allow(&table, stranger, 0.0001 * (double)stranger, 1, 3, most);
+        ASSERT_LE(table.size(), most);
+        if (stranger > most)
+            ASSERT_GE(table.size(), most - 1);
+    }
+    EXPECT_EQ(table.size(), most);
+    // Senders whose buckets have filled again are what a full table drops.
+    EXPECT_TRUE(rate_allow(&table, 99999, 100, 1, 3, most));
+    EXPECT_LE(table.size(), 2u);
 }
 
 TEST(Lobby, DatagramsReadBackAndBrokenOnesAreRefused)

@@ -325,7 +325,7 @@ TEST_F(NetRaceTest, AdminCommandsActOnTheRunningRace)
     say("/admin hunter3", "Wrong admin password");
     std::string log = testing::internal::GetCapturedStdout();
     server_log_quiet = true;
-    EXPECT_NE(log.find("slot 0 (Tester): wrong admin password"), std::string::npos) << log;
+    EXPECT_NE(log.find("slot 0 (Tester, 127.0.0.1): wrong admin password"), std::string::npos) << log;
     EXPECT_EQ(log.find("hunter"), std::string::npos) << log;
     EXPECT_EQ(server.config.laps, 3);
 
@@ -391,6 +391,55 @@ TEST_F(NetRaceTest, AdminCommandsActOnTheRunningRace)
     EXPECT_STREQ(host, "127.0.0.1");
     unlink(ban_file);
     say("/bogus", "Unknown command 'bogus'");
+    // A "/" line travels as a command, which a server without commands
+    // passes over, never as chat it would relay to every rider.
+    net_chat(&client, "/admin hunter2", now);
+    EXPECT_EQ(client.out.back().bytes[13], RELIABLE_COMMAND);
+    net_chat(&client, "good race", now);
+    EXPECT_EQ(client.out.back().bytes[13], RELIABLE_TEXT);
+}
+
+// Wrong admin passwords count by network across reconnects: a player who
+// comes back, even from the next privacy address of its IPv6 /64, meets
+// the same count; another network does not. A ban holds the whole /64.
+TEST(AdminTries, CountByNetworkAcrossReconnects)
+{
+    server_log_quiet = true;
+    Server server;
+    server.config.admin_password = "hunter2";
+    auto address = [](const char *text) {
+        NetAddress a;
+        EXPECT_TRUE(net_resolve(&a, text, 19800));
+        return a;
+    };
+    auto join = [&](const char *from) {
+        server.clients[0] = ServerClient();
+        server.clients[0].used = true;
+        server.clients[0].address = address(from);
+    };
+    auto answer = [&](const std::string &line) {
+        server_chat_command(&server, 0, line, 100);
+        const ServerReliable &r = server.clients[0].out.back();
+        return std::string(r.bytes.begin(), r.bytes.end());
+    };
+    for (int k = 0; k < 5; ++k) {
+        join("[2001:db8:1:2::10]:5000"); // a reconnect each time
+        EXPECT_NE(answer("/admin guess" + std::to_string(k)).find("Wrong admin password"), std::string::npos);
+    }
+    join("[2001:db8:1:2:aaaa::77]:6000"); // the same /64, a new address
+    EXPECT_NE(answer("/admin hunter2").find("Too many wrong admin passwords"), std::string::npos);
+    EXPECT_FALSE(server.clients[0].admin);
+    join("[2001:db8:1:3::10]:5000"); // the next /64
+    EXPECT_NE(answer("/admin hunter2").find("You are the admin"), std::string::npos);
+    EXPECT_TRUE(server.clients[0].admin);
+
+    server.bans = {address("[2001:db8:1:2::10]:0")};
+    EXPECT_TRUE(server_banned(server, address("[2001:db8:1:2:ffff::1]:1")));
+    EXPECT_FALSE(server_banned(server, address("[2001:db8:1:3::10]:1")));
+    server.bans = {address("10.1.2.3:0")};
+    EXPECT_TRUE(server_banned(server, address("10.1.2.3:999")));
+    EXPECT_FALSE(server_banned(server, address("10.1.2.4:999")));
+    server_log_quiet = false;
 }
 
 TEST(BanList, ReadsAddressesAndSkipsTheRest)
@@ -436,6 +485,16 @@ TEST_F(NetRaceTest, RecordLapIsDownloadedWholeOrNotAtAll)
     net_fetch_record_lap(&client, now);
     ASSERT_TRUE(run_until([&] { return !client.ghost_saved.empty(); }, 20));
     EXPECT_EQ(read_file(saved), demo);
+
+    // A track name from the server that is no plain name never becomes a
+    // path under the home folder.
+    for (const char *name : {"a/b", "..", ".hidden", "@x"}) {
+        client.records.track = name;
+        client.ghost_saved.clear();
+        net_fetch_record_lap(&client, now);
+        EXPECT_FALSE(client.ghost_active) << name;
+    }
+    EXPECT_FALSE(path_exists(home.path + "/Rutvale/a"));
 }
 
 TEST(LapRecords, KeepTheTenBestAndReadBackFromFileAndWire)
