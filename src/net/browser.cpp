@@ -8,8 +8,10 @@
 namespace
 {
 
-const double round_seconds = 3, forget_seconds = 10;
-const size_t max_listed = 20000, max_found = 4096;
+const double round_seconds = 3, forget_seconds = 10, listed_per_second = 200;
+// The browser keeps as many servers as it can show; asking more would
+// only make traffic.
+const size_t max_found = 4096, max_listed = max_found;
 
 void send(int socket, const std::vector<uint8_t> &bytes, const NetAddress &to)
 {
@@ -28,6 +30,7 @@ NetAddress ipv4(uint8_t a, uint8_t b, uint8_t c, uint8_t d, int port)
 
 void ask_round(ServerBrowser *b, double now)
 {
+    b->previous_nonce = b->nonce;
     b->nonce = b->nonce * 1664525u + 1013904223u + (uint32_t)(now * 1000);
     b->asked = now;
     std::vector<uint8_t> query = lobby_query(b->nonce);
@@ -45,12 +48,37 @@ void ask_round(ServerBrowser *b, double now)
         six.port = htons((uint16_t)port);
         send(b->socket, query, six);
     }
-    for (size_t i = 0; i < b->listed.size(); ++i) {
-        send(b->socket, query, b->listed[i]);
-        b->listed_asked[i] = now;
-    }
     if (b->have_list_address)
         send(b->socket, lobby_list_query(b->nonce, 0), b->list_address);
+}
+
+// The listed servers, each once a refresh, at a steady pace: a refresh
+// starts when the last one has ended and three seconds have passed since
+// it began.
+void ask_listed(ServerBrowser *b, double now)
+{
+    // Bursts of a tenth of a second's worth at most.
+    b->pace_tokens =
+        std::min(listed_per_second / 10, b->pace_tokens + std::max(0.0, now - b->pace_time) * listed_per_second);
+    b->pace_time = now;
+    if (b->listed.empty())
+        return;
+    std::vector<uint8_t> query = lobby_query(b->nonce);
+    while (b->pace_tokens >= 1) {
+        if (b->next_listed >= b->listed.size()) {
+            if (now - b->refresh_started < round_seconds)
+                return;
+            b->next_listed = 0;
+            b->refresh_started = now;
+        }
+        send(b->socket, query, b->listed[b->next_listed]);
+        b->listed_asked[b->next_listed] = now;
+        ++b->next_listed;
+        ++b->queries_sent;
+        b->pace_tokens -= 1;
+        if (b->next_listed == b->listed.size())
+            b->refresh_seconds = std::max(round_seconds, now - b->refresh_started);
+    }
 }
 
 void take_info(ServerBrowser *b, const NetAddress &from, const ServerInfo &info, double now)
@@ -85,7 +113,7 @@ void take_info(ServerBrowser *b, const NetAddress &from, const ServerInfo &info,
 
 void take_list(ServerBrowser *b, const ListPage &page, double now)
 {
-    std::vector<uint8_t> query = lobby_query(b->nonce);
+    // New servers join the listed ones and are asked at the pace.
     for (const NetAddress &a : page.entries) {
         bool known = std::any_of(b->listed.begin(), b->listed.end(),
                                  [&](const NetAddress &l) { return net_same_address(l, a); });
@@ -93,7 +121,6 @@ void take_list(ServerBrowser *b, const ListPage &page, double now)
             continue;
         b->listed.push_back(a);
         b->listed_asked.push_back(now);
-        send(b->socket, query, a);
     }
     int next = page.first + (int)page.entries.size();
     if (!page.entries.empty() && next < page.total)
@@ -111,7 +138,8 @@ void read_socket(ServerBrowser *b, int socket, double now)
         uint32_t nonce;
         ServerInfo info;
         ListPage page;
-        if (lobby_read_info(buffer, length, &nonce, &info) && nonce == b->nonce)
+        // A listed server asked just before a new round answers the old one.
+        if (lobby_read_info(buffer, length, &nonce, &info) && (nonce == b->nonce || nonce == b->previous_nonce))
             take_info(b, from, info, now);
         else if (b->have_list_address && net_same_address(from, b->list_address) &&
                  lobby_read_list(buffer, length, &page) && page.nonce == b->nonce)
@@ -142,10 +170,12 @@ void browser_poll(ServerBrowser *b, double now)
 {
     if (now - b->asked >= round_seconds)
         ask_round(b, now);
+    ask_listed(b, now);
     read_socket(b, b->socket, now);
     read_socket(b, b->broadcast, now);
+    double forget = forget_seconds + 2 * b->refresh_seconds;
     b->found.erase(std::remove_if(b->found.begin(), b->found.end(),
-                                  [&](const ServerBrowser::Found &f) { return now - f.last_heard > forget_seconds; }),
+                                  [&](const ServerBrowser::Found &f) { return now - f.last_heard > forget; }),
                    b->found.end());
 }
 

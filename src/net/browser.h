@@ -1,9 +1,12 @@
 // The server browser: finds race servers on the local network (a query
 // broadcast on the LAN's ports, and sent to this machine's own loopback)
 // and, when one is named, through a list service; asks each server listed
-// for its info and ping. browser_poll runs while the list is shown; it asks
-// again every three seconds, and a server that has not answered for ten is
-// taken off.
+// for its info and ping. browser_poll runs while the list is shown. The LAN
+// is asked every three seconds; the listed servers (as many as the browser
+// keeps) once a refresh each, at most 200 questions a second spread over
+// the refresh, which takes three seconds or as long as that pace needs. A
+// server that has not answered for two refreshes and ten seconds is taken
+// off.
 #pragma once
 
 #include "net/lobby.h"
@@ -19,11 +22,16 @@ struct ServerBrowser {
     int socket = -1, broadcast = -1;
     bool have_list_address = false;
     NetAddress list_address;
-    std::string list_error;           // why the list service cannot be asked, or ""
-    uint32_t nonce = 0;               // of the latest round of questions
-    double asked = -1e9;              // when that round was sent
-    std::vector<NetAddress> listed;   // from the list service
-    std::vector<double> listed_asked; // when each listed server was asked
+    std::string list_error;                 // why the list service cannot be asked, or ""
+    uint32_t nonce = 0, previous_nonce = 0; // of the latest round of questions, and the one before
+    double asked = -1e9;                    // when that round was sent
+    std::vector<NetAddress> listed;         // from the list service
+    std::vector<double> listed_asked;       // when each listed server was asked
+    size_t next_listed = 0;                 // the next listed server to ask
+    double refresh_started = -1e9;          // when the listed servers' refresh began
+    double refresh_seconds = 3;             // how long the last refresh took
+    double pace_tokens = 0, pace_time = 0;
+    uint64_t queries_sent = 0; // info questions sent to listed servers
     struct Found {
         FoundServer server;
         double last_heard = 0;

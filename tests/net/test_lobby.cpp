@@ -286,13 +286,44 @@ TEST(RateTable, IsNeverEmptiedByFillingIt)
     for (uint64_t stranger = 2; stranger < 5000; ++stranger) {
         rate_allow(&table, stranger, 0.0001 * (double)stranger, 1, 3, most);
         ASSERT_LE(table.size(), most);
-        if (stranger > most)
+        if (stranger > most) {
             ASSERT_GE(table.size(), most - 1);
+        }
     }
     EXPECT_EQ(table.size(), most);
     // Senders whose buckets have filled again are what a full table drops.
     EXPECT_TRUE(rate_allow(&table, 99999, 100, 1, 3, most));
     EXPECT_LE(table.size(), 2u);
+}
+
+// A browser with thousands of listed servers asks each once a refresh, at
+// most 200 a second, and never more servers than it can keep and show.
+TEST(ServerBrowser, AsksListedServersOnceARefreshAtAPace)
+{
+    ServerBrowser browser;
+    browser.lan_ports = 0;
+    ASSERT_TRUE(browser_open(&browser));
+    for (int k = 0; k < 4096; ++k) { // as many as a list service's pages may bring
+        NetAddress a;
+        a.family = NET_IPV4;
+        a.address[0] = 192, a.address[1] = 0, a.address[2] = 2, a.address[3] = 1; // a documentation address
+        a.port = htons((uint16_t)(20000 + k));
+        browser.listed.push_back(a);
+        browser.listed_asked.push_back(0);
+    }
+    double now = 100;
+    browser_poll(&browser, now);
+    for (int step = 1; step <= 10; ++step)
+        browser_poll(&browser, now + 0.1 * step);
+    EXPECT_LE(browser.queries_sent, 230u); // the first second
+    for (double t = now + 1; t < now + 30; t += 0.05)
+        browser_poll(&browser, t);
+    // 29 s more at 200 a second: one whole refresh of 4,096 and most of a
+    // second, never two questions to a server within a refresh.
+    EXPECT_GE(browser.queries_sent, 4096u);
+    EXPECT_LE(browser.queries_sent, 6100u);
+    EXPECT_GE(browser.refresh_seconds, 4096.0 / 200 - 1);
+    browser_close(&browser);
 }
 
 TEST(Lobby, DatagramsReadBackAndBrokenOnesAreRefused)
