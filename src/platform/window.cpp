@@ -202,11 +202,21 @@ void store_size(Window *w, int width, int height)
 }
 
 // The platform clock time of an SDL event (SDL counts from its own start).
+// An SDL event time on the platform clock: its age by SDL's ticks taken
+// from the clock's now. The two clocks are read one after the other, so
+// events of one millisecond can land a millisecond apart either way; an
+// event never lands before one SDL stamped earlier (or at once), which
+// would swap a key's press and release in the time-ordered queue.
 void stamp(uint32_t sdl_timestamp, int *seconds, int *microseconds)
 {
+    static uint32_t last_sdl = 0, last_ms = 0;
     uint32_t age = SDL_GetTicks() - sdl_timestamp;
     uint32_t ms = clock_ms();
     ms = age < ms ? ms - age : 0;
+    if ((int32_t)(sdl_timestamp - last_sdl) >= 0 && (int32_t)(ms - last_ms) < 0 && last_ms - ms < 1000)
+        ms = last_ms;
+    last_sdl = sdl_timestamp;
+    last_ms = ms;
     *seconds = (int)(ms / 1000u);
     *microseconds = (int)(ms % 1000u) * 1000;
 }
