@@ -30,6 +30,12 @@ bool remote_silent(const Sim &sim, int slot)
     return last < 0 || sim.race.tick - last >= TICKS_PER_SECOND;
 }
 
+bool remote_gone(const Sim &sim, int slot)
+{
+    int last = sim.network.last_received[slot];
+    return last < 0 || sim.race.tick - last >= 5 * TICKS_PER_SECOND;
+}
+
 bool remote_receive(Sim *sim, int slot, int tick, const RiderSnapshot &snapshot, int ping)
 {
     NetworkRace &n = sim->network;
@@ -67,9 +73,7 @@ void remote_riders_set(Sim *sim)
     for (int k = 0; k < SLOTS; ++k) {
         if (!is_remote(*sim, k))
             continue;
-        // Five seconds without a word: the player has left or lost the
-        // connection (a second's gap is only a slow network).
-        any_gone |= n.last_received[k] < 0 || tick - n.last_received[k] >= 5 * TICKS_PER_SECOND;
+        any_gone |= remote_gone(*sim, k);
         Rider *r = sim->race.slots[k].rider;
         if (!has_start_slot(n)) {
             // Watching only: a second behind, smoothly between snapshots.

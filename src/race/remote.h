@@ -51,6 +51,11 @@ bool is_remote(const Sim &sim, int slot);
 // Whether a remote slot has sent nothing for a second or more.
 bool remote_silent(const Sim &sim, int slot);
 
+// Whether a remote slot has sent nothing for five seconds or more: the
+// player has left or lost the connection (a shorter gap is only a slow
+// or lossy network, and the results wait for them).
+bool remote_gone(const Sim &sim, int slot);
+
 // Receives a snapshot of a remote slot stamped with the sender's tick:
 // applied (with the player racing) and stored. False when it is not newer
 // than the slot's newest or the slot is not remote.

@@ -302,10 +302,11 @@ void results_update(Sim *sim)
     time_limit_laps(sim);
     if (race.order.count == 0)
         return;
-    // A remote player that has gone quiet does not hold the results back.
+    // A remote player who has left or lost the connection does not hold
+    // the results back; one whose snapshots are only late does.
     for (int k = 0; k < race.order.count; ++k) {
         int slot = race.order.entries[k].slot;
-        if (!is_finished(sim, slot) && !(is_remote(*sim, slot) && remote_silent(*sim, slot)))
+        if (!is_finished(sim, slot) && !(is_remote(*sim, slot) && remote_gone(*sim, slot)))
             return;
     }
 

@@ -226,6 +226,8 @@ TEST_F(Timing, ResultsDoNotWaitForARemotePlayerWhoLeft)
     for (; sim.race.tick < 505 + 4 * TICKS_PER_SECOND; ++sim.race.tick)
         remote_riders_set(&sim);
     EXPECT_FALSE(sim.race.results_final) << "a few seconds' gap may be a slow network";
+    results_update(&sim); // as another rider's crossing would
+    EXPECT_FALSE(sim.race.results_final) << "a gap of a few seconds is no reason to count slot 1 out";
     for (; sim.race.tick < 505 + 6 * TICKS_PER_SECOND; ++sim.race.tick)
         remote_riders_set(&sim);
     ASSERT_TRUE(sim.race.results_final);
