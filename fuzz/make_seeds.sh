@@ -40,6 +40,15 @@ printf '' | gzip -n | seed gzip empty.gz
 printf 'RVREC1\n8320|Alpha|crf250(2009)|2026-12-12\n8400|Bravo|yz250|2026-12-11\n' | seed lap_records table.records
 printf 'RV05 1 0 1 0\nquarry\ncrf250(2009)||||\n11\n%039d' 0 | seed lap_records ghost.rvdemo
 
+# A track's archive, its source, and a run of transfer pieces (a length
+# byte before each: kind 21 taken as read, a track "quarry" of 3 bytes).
+printf '%s\n' '6 terrain.hf' '4 desc' '-' | cat - /dev/null >"$out/tmp.head"
+{ cat "$out/tmp.head"; printf 'groundQ 1\n'; } | seed track_bundle small.saf
+rm -f "$out/tmp.head"
+printf 'RVSRC1\n%040d\ngenerated 1 7 quarry 0\nTravel Seven\n' 0 | seed transfer source.txt
+printf 'Made by rutvale-trackgen 1 from seed 7, style quarry, design 0, named "Travel Seven".\n' | seed transfer mark.txt
+{ printf '\047\003\003\000\000\000\000\000\000\000'; head -c 20 /dev/zero; printf '\006quarryabc'; } | seed transfer pieces
+
 printf '# banned\n10.0.0.7\n2001:db8::2 # note\n::ffff:1.2.3.4\n' | seed ban_list bans.txt
 printf 'kick 1\nban 0\nbans\n/admin pw\n/laps 7\n/minutes 4\n/next\nrestart\nlaps x\n/admin no\nhelp\n' | seed server_admin commands
 

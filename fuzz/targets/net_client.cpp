@@ -1,7 +1,7 @@
 // The network client's datagram handler: a series of datagrams from the
 // server (each a length byte and its bytes) handled in every state of the
-// connection, from contacting to racing, and while a record lap is
-// downloaded.
+// connection, from contacting to racing, and while a record lap or a
+// track is downloaded.
 #include "fuzz_target.h"
 
 #include "net/client.h"
@@ -12,6 +12,7 @@ FUZZ_TARGET(net_client)
 {
     if (size < 1)
         return;
+    fuzz_folders(); // a download that completes lands in the scratch home
     static Sim *sim = [] {
         Sim *s = new Sim;
         sim_create(s, nullptr);
@@ -25,9 +26,15 @@ FUZZ_TARGET(net_client)
     client.state = states[data[0] & 7];
     client.client_id = data[0] & 8 ? 40 : 1;
     client.race_id = 7;
-    // A record lap being downloaded, so that its pieces are taken too.
-    client.ghost_active = data[0] & 16;
-    client.ghost_track = "quarry";
+    // A record lap and a track being downloaded, so that their pieces are
+    // taken too.
+    if (data[0] & 16)
+        transfer_begin(&client.ghost, TRANSFER_RECORD_LAP, "quarry", 1);
+    if (data[0] & 32) {
+        client.fetch.stage = data[0] & 64 ? FETCH_SOURCE : FETCH_DOWNLOAD;
+        client.fetch.folder = "quarry";
+        transfer_begin(&client.fetch.transfer, data[0] & 64 ? TRANSFER_TRACK_SOURCE : TRANSFER_TRACK, "quarry", 1);
+    }
     remote_clear(&sim->network);
     sim->network.connected = true;
     for (size_t at = 1; at < size;) {
@@ -38,7 +45,8 @@ FUZZ_TARGET(net_client)
         at += length;
         if (client.client_id > 40)
             __builtin_trap(); // the client id indexes the line-up
-        if (client.ghost_bytes.size() > GHOST_MAX_BYTES || client.records.laps.size() > LAP_RECORDS_KEPT)
+        if (client.ghost.bytes.size() > TRANSFER_MAX_BYTES || client.fetch.transfer.bytes.size() > TRANSFER_MAX_BYTES ||
+            client.records.laps.size() > LAP_RECORDS_KEPT)
             __builtin_trap(); // bounded before use
     }
     sim->network = NetworkRace();

@@ -1,6 +1,8 @@
 // The network client's state machine and datagrams.
 #include "net/client.h"
 
+#include "net/client_local.h"
+
 #include "files/digest.h"
 #include "files/game_file.h"
 #include "physics/aids.h"
@@ -17,16 +19,6 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace
-{
-
-// Largest sequence position a relayed crossing may name: far beyond any
-// race, small enough that a hostile value cannot make a rider's crossing
-// list huge.
-const int max_gate_position = 100000;
-// Pending reliable messages kept at most (a flood of chat lines is cut).
-const size_t max_reliable_queue = 256;
-
 bool send_bytes(NetClient *c, const WireWriter &w)
 {
     if (c->socket < 0 || w.overflow)
@@ -39,6 +31,16 @@ bool send_bytes(NetClient *c, const WireWriter &w)
     c->bytes_sent += (uint64_t)w.length;
     return true;
 }
+
+namespace
+{
+
+// Largest sequence position a relayed crossing may name: far beyond any
+// race, small enough that a hostile value cannot make a rider's crossing
+// list huge.
+const int max_gate_position = 100000;
+// Pending reliable messages kept at most (a flood of chat lines is cut).
+const size_t max_reliable_queue = 256;
 
 WireWriter header(const NetClient &c, int kind)
 {
@@ -69,6 +71,8 @@ void reset(NetClient *c, Sim *sim)
     fresh.player_name = c->player_name;
     fresh.bytes_sent = c->bytes_sent;
     fresh.bytes_received = c->bytes_received;
+    // A track being made goes on being made; its end is still awaited.
+    fresh.fetch.child = c->fetch.child;
     *c = fresh;
     sim->network.connected = false;
     sim->network.server_race = false;
@@ -281,60 +285,7 @@ std::string shown_text(const uint8_t *b, int length, int offset)
     return t;
 }
 
-void ask_ghost(NetClient *c, uint32_t offset, double now)
-{
-    WireWriter data;
-    data.u8((int)c->ghost_track.size());
-    data.text(c->ghost_track, NET_TRACK_NAME_MAX);
-    data.u32(offset);
-    queue_reliable(c, RELIABLE_GHOST_ASK, data, now);
-}
-
-void ghost_failed(NetClient *c, const char *message)
-{
-    c->ghost_active = false;
-    c->ghost_bytes.clear();
-    c->ghost_bytes.shrink_to_fit();
-    show_message(message);
-}
-
-// A piece of the record lap: the track, the whole size, the offset, bytes.
-// Pieces come in order (the reliable channel keeps it); one that does not
-// continue the download is a repeat and is passed over.
-void take_ghost_piece(NetClient *c, const uint8_t *b, int length, double now)
-{
-    if (!c->ghost_active || length < 1 || 1 + b[0] + 8 > length)
-        return;
-    std::string track((const char *)b + 1, b[0]);
-    uint32_t total = wire_u32(b, 1 + b[0]), offset = wire_u32(b, 5 + b[0]);
-    int at = 9 + b[0], size = length - at;
-    if (track != c->ghost_track)
-        return;
-    if (total == 0)
-        return ghost_failed(c, "The server has no record lap of this track\n");
-    if (total > GHOST_MAX_BYTES || (c->ghost_total && total != c->ghost_total) || size > GHOST_PIECE_BYTES)
-        return ghost_failed(c, "The record lap from the server is broken\n");
-    c->ghost_total = total;
-    if (offset != c->ghost_bytes.size() || size <= 0 || offset + (uint32_t)size > total)
-        return;
-    c->ghost_bytes.insert(c->ghost_bytes.end(), b + at, b + length);
-    if (c->ghost_bytes.size() < total) {
-        if (c->ghost_bytes.size() % (GHOST_PIECE_BYTES * GHOST_PIECES_A_QUESTION) == 0)
-            ask_ghost(c, (uint32_t)c->ghost_bytes.size(), now);
-        return;
-    }
-    if (!plain_track_folder(track) || !ghost_demo_valid(c->ghost_bytes, track))
-        return ghost_failed(c, "The record lap from the server is broken\n");
-    std::string name = server_ghost_demo(track);
-    GameFile *f = gf_open_new(name.c_str());
-    bool ok = f && gf_write(f, c->ghost_bytes.data(), c->ghost_bytes.size()) == c->ghost_bytes.size();
-    if (!f || !gf_replace(f, name.c_str()) || !ok)
-        return ghost_failed(c, "Can't save the record lap\n");
-    c->ghost_saved = name;
-    ghost_failed(c, "Record lap saved: race it in Time Trial with Ghost set to Server Record\n");
-}
-
-void take_reliable(NetClient *c, Sim *sim, const uint8_t *b, int length, double now)
+void take_reliable(NetClient *c, Sim *sim, const uint8_t *b, int length)
 {
     if (length < 6)
         return;
@@ -360,9 +311,6 @@ void take_reliable(NetClient *c, Sim *sim, const uint8_t *b, int length, double 
         if (lap_records_read(b, length, 6, &c->records))
             c->records_known = true;
         break;
-    case RELIABLE_GHOST_PIECE:
-        take_ghost_piece(c, b + 6, length - 6, now);
-        break;
     case RELIABLE_OPTION:
         if (wire_text(b, length, 6, 64) == "no_arcade") {
             c->arcade_disabled = true;
@@ -378,7 +326,7 @@ void take_reliable(NetClient *c, Sim *sim, const uint8_t *b, int length, double 
     }
 }
 
-void take_announcement(NetClient *c, Sim *sim, const TrackList &tracks, const uint8_t *b, int length)
+void take_announcement(NetClient *c, Sim *sim, const TrackList &tracks, const uint8_t *b, int length, double now)
 {
     if (length < 38)
         return;
@@ -389,11 +337,9 @@ void take_announcement(NetClient *c, Sim *sim, const TrackList &tracks, const ui
     if (race_id == 0 || time_limit < 0 || time_limit > 24 * 3600 * TICKS_PER_SECOND || laps < 0 || laps > 1000 ||
         start_tick < 0 || start_tick > 3600 * TICKS_PER_SECOND)
         return;
-    std::string folder = wire_text(b, length, 37, NET_TRACK_NAME_MAX);
-    if (std::find(tracks.folders.begin(), tracks.folders.end(), folder) == tracks.folders.end()) {
-        show_messagef("Can't find track '%.150s'\n", folder.c_str());
+    std::string folder = race_track_here(c, wire_text(b, length, 37, NET_TRACK_NAME_MAX), b + 17, tracks, now);
+    if (folder.empty())
         return;
-    }
     c->race_id = race_id;
     c->time_limit = time_limit;
     c->laps = laps;
@@ -477,7 +423,6 @@ void take_states(NetClient *c, Sim *sim, const uint8_t *b, int length)
 
 void net_handle(NetClient *c, Sim *sim, const TrackList &tracks, const uint8_t *b, int length, double now)
 {
-    (void)now;
     if (length < 1)
         return;
     bool known = c->client_id < SLOTS;
@@ -502,7 +447,7 @@ void net_handle(NetClient *c, Sim *sim, const TrackList &tracks, const uint8_t *
         break;
     case NET_ANNOUNCE:
         if (known && (c->state == NET_WELCOMED || c->state == NET_NEW_RACE_ANNOUNCED))
-            take_announcement(c, sim, tracks, b, length);
+            take_announcement(c, sim, tracks, b, length, now);
         break;
     case NET_RIDER_INFO:
         if (known && (c->state == NET_TRACK_KNOWN || c->state == NET_RECEIVING_RIDERS) && race_matches)
@@ -538,17 +483,22 @@ void net_handle(NetClient *c, Sim *sim, const TrackList &tracks, const uint8_t *
         show_message(shown_text(b, length, 1).c_str());
         break;
     case NET_RELIABLE:
-        take_reliable(c, sim, b, length, now);
+        take_reliable(c, sim, b, length);
         break;
     case NET_ACK:
         if (length >= 5 && !c->out.empty() && c->out.front().sequence == wire_u32(b, 1))
             c->out.pop_front();
+        break;
+    case NET_TRANSFER_PIECE:
+        if (known)
+            take_transfer_piece(c, b, length, now);
         break;
     }
 }
 
 void net_poll(NetClient *c, Sim *sim, const TrackList &tracks, double now)
 {
+    client_transfers_step(c, now);
     if (c->socket < 0) {
         if (!c->server.empty())
             connect(c, sim, now);
@@ -654,11 +604,7 @@ void net_fetch_record_lap(NetClient *c, double now)
         show_message("The server's track name can't be a file name here\n");
         return;
     }
-    c->ghost_active = true;
-    c->ghost_track = c->records.track;
-    c->ghost_total = 0;
-    c->ghost_bytes.clear();
-    ask_ghost(c, 0, now);
+    transfer_begin(&c->ghost, TRANSFER_RECORD_LAP, c->records.track, now);
     show_message("Downloading the record lap\n");
 }
 

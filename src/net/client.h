@@ -8,6 +8,7 @@
 #pragma once
 
 #include "net/records.h"
+#include "net/transfer.h"
 #include "net/wire.h"
 #include "platform/datagram.h"
 #include "race/remote.h"
@@ -45,6 +46,19 @@ struct DelayedDatagram {
     std::vector<uint8_t> bytes;
 };
 
+// Getting the race's track when the player has none of its folder and
+// digest: its source asked for, then made by rutvale-trackgen or
+// downloaded into the home folder's downloads (net/track_travel.h).
+enum TrackFetchStage { FETCH_NONE, FETCH_SOURCE, FETCH_MAKING, FETCH_DOWNLOAD, FETCH_READY, FETCH_FAILED };
+
+struct TrackFetch {
+    int stage = FETCH_NONE;
+    std::string folder; // the server's folder name
+    uint8_t digest[20] = {};
+    Transfer transfer;
+    int child = -1; // rutvale-trackgen while it makes the track
+};
+
 struct NetClient {
     // Set by the game: where to connect and how.
     std::string server;   // address text; empty: none
@@ -65,7 +79,7 @@ struct NetClient {
     uint32_t client_value = 0x52757476, random_value = 0;
     uint32_t server_value = 0; // from kind 13, echoed in the state datagrams
     int time_limit = 0, laps = 0, start_tick = 0;
-    std::string track_folder;
+    std::string track_folder; // the folder raced here: the server's, or its download
     uint8_t track_hash[20] = {};
     int server_tick = 0;
     int highest_slot = NET_NO_SLOT;
@@ -84,11 +98,14 @@ struct NetClient {
     // written whole (a download cut off leaves nothing behind).
     LapRecords records;
     bool records_known = false;
-    bool ghost_active = false;
-    std::string ghost_track;
-    uint32_t ghost_total = 0;
-    std::vector<uint8_t> ghost_bytes;
+    Transfer ghost;
     std::string ghost_saved; // the file of the last record lap saved, or ""
+
+    // The race's track: the last folder and digest found here, and the
+    // fetch of one that was not.
+    std::string matched_folder, matched_local;
+    uint8_t matched_digest[20] = {};
+    TrackFetch fetch;
 };
 
 // Whether a connection is open.

@@ -16,7 +16,9 @@
 //   ghost piece  the track, the demo's whole size (4 bytes; 0: none), the
 //                piece's offset (4 bytes), then at most 1024 bytes.
 // The server sends at most 16 pieces a question; the client asks again
-// from where it has got to. A demo is at most 4 MB.
+// from where it has got to. A demo is at most 4 MB. Clients of before the
+// transfer flow ask so; the game now fetches the demo as a transfer
+// (net/transfer.h), which never holds up the reliable channel.
 #pragma once
 
 #include "net/wire.h"

@@ -23,6 +23,9 @@
 //                    (relayed to the others), 3 description (used from the
 //                    next race), 19 chat (sent to everyone as "name: text").
 //  18 ack           removes the head of the client's reliable queue.
+//  20 transfer ask   pieces of the record lap, a track's source or a
+//                    track's files (net/transfer.h), answered within the
+//                    client's share by pieces (21) on their own flow.
 // Anything else, truncated, oversized or from an unknown sender is dropped
 // with a log line (at most ten a second; the rest are counted). Each
 // address may send 200 datagrams a second (bursts of 400); beyond that its
@@ -48,6 +51,8 @@
 // for `timeout` seconds is dropped; a quiet one is sent an empty reliable
 // message every two seconds so that its acknowledgement keeps it alive.
 #include "net/server_local.h"
+
+#include "net/transfer.h"
 
 #include "race/race.h"
 #include "track/track.h"
@@ -171,7 +176,7 @@ void take_reliable(Server *s, int slot, const uint8_t *b, int length, double now
     }
 }
 
-void take_state(Server *s, int slot, const uint8_t *b)
+void take_state(Server *s, int slot, const uint8_t *b, double now)
 {
     ServerClient &c = s->clients[slot];
     if (wire_u32(b, 9) != s->race_id || c.start_position == NET_NO_SLOT)
@@ -190,6 +195,7 @@ void take_state(Server *s, int slot, const uint8_t *b)
     c.has_snapshot = true;
     c.echo = (uint32_t)tick;
     server_record_snapshot(s, slot, tick, b + 21);
+    server_watch_lap(s, slot, b + 21, now);
 }
 
 void take_hello(Server *s, const uint8_t *b, const NetAddress &from, double now)
@@ -321,6 +327,8 @@ int least_length(int kind)
         return 14;
     case NET_ACK:
         return 9;
+    case NET_TRANSFER_ASK:
+        return TRANSFER_ASK_BYTES;
     default:
         return 0;
     }
@@ -372,6 +380,9 @@ bool server_open(Server *s, const ServerConfig &config, std::string *error)
         std::copy(track.digest, track.digest + 20, t.digest);
         t.first_lap_count = track.objects.gates.first_lap_count;
         t.normal_lap_count = track.objects.gates.normal_lap_count;
+        t.side = track.terrain.extent > 0 ? track.terrain.extent : 1;
+        t.checkpoints = track.objects.gates.checkpoints;
+        t.gates = track.objects.gates.gates;
         unload_track(&track);
         if (t.normal_lap_count <= 0) {
             *error = "track '" + folder + "' has no timed laps";
@@ -386,6 +397,7 @@ bool server_open(Server *s, const ServerConfig &config, std::string *error)
     if (!ban_list_read(s, error))
         return false;
     server_records_open(s);
+    server_sources_open(s);
     std::random_device device;
     s->id = device();
     if (!config.list_service.empty()) {
@@ -464,7 +476,7 @@ void server_handle(Server *s, const uint8_t *b, int length, const NetAddress &fr
         }
         break;
     case NET_STATE:
-        take_state(s, slot, b);
+        take_state(s, slot, b, now);
         break;
     case NET_RESTART_REQUEST:
         if (!c.restart_wanted)
@@ -492,6 +504,9 @@ void server_handle(Server *s, const uint8_t *b, int length, const NetAddress &fr
     case NET_ACK:
         if (!c.out.empty() && c.out.front().sequence == wire_u32(b, 5))
             c.out.pop_front();
+        break;
+    case NET_TRANSFER_ASK:
+        take_transfer_ask(s, slot, b, length, now);
         break;
     }
 }

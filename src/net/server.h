@@ -17,6 +17,7 @@
 #include "platform/datagram.h"
 #include "race/slots.h"
 #include "race/snapshot.h"
+#include "track/objects.h"
 
 #include <cstdint>
 #include <deque>
@@ -42,11 +43,24 @@ struct ServerConfig {
     std::string records_folder = "@server-records"; // lap records and record laps' demos
 };
 
+// Something the server sends whole on the transfer flow, and its digest.
+struct ServerWhole {
+    bool made = false;
+    std::string bytes; // empty: none
+    uint8_t digest[20] = {};
+};
+
 // What the server knows of a track of its rotation.
 struct ServerTrack {
     std::string folder;
     uint8_t digest[20] = {};
     int first_lap_count = 0, normal_lap_count = 0;
+    // The course as riders' snapshots are checked against it: the
+    // terrain's side, the gates and the order they are ridden in.
+    float side = 1;
+    std::vector<Checkpoint> checkpoints;
+    std::vector<int> gates;
+    ServerWhole source, bundle; // how to get it, and its files (made when asked)
 };
 
 struct ServerReliable {
@@ -87,11 +101,29 @@ struct ServerClient {
     int lap_start_tick = -1, lap_first_tick = -1;
     bool lap_unrecorded = false; // too long to keep, or begun without snapshots
     std::vector<uint8_t> lap_snapshots;
+    // The lap as the server sees it in the rider's snapshots, on its own
+    // clock: the next gate of a lap expected (-1: waiting for the lap
+    // line), the tick it began, the newest point (to catch a jump no bike
+    // makes), and the last lap seen whole and in order (-1: none).
+    int seen_gate = -1, seen_start = 0, seen_tick = -1;
+    float seen_x = 0, seen_z = 0;
+    bool seen_spoiled = false;
+    int seen_lap = -1;
+    double seen_at = 0;
+    // A lap the client says it rode that may be a record, waiting for the
+    // server's own sight of it (a record only when the two agree).
+    struct ClaimedLap {
+        bool active = false;
+        LapRecord lap;
+        std::vector<uint8_t> snapshots; // the lap's demo, when whole
+        double at = 0;
+    } claimed;
     bool admin = false; // gave the admin password
     std::deque<ServerReliable> out;
     uint32_t next_out_sequence = 1, next_in_sequence = 1;
     std::vector<Crossing> pending_crossings;
     uint64_t bytes_sent = 0;
+    RateEntry transfer_rate; // pieces of transfers sent to it
 };
 
 enum RacePhase { RACE_LOBBY, RACE_RUNNING, RACE_RESULTS };
@@ -136,6 +168,7 @@ struct Server {
     // Per track of the rotation: the lap records and the record lap's demo.
     std::vector<LapRecords> records;
     std::vector<std::string> record_demos;
+    std::vector<ServerWhole> record_wholes; // the record demos as sent, with their digests
 };
 
 // Reads the rotation's tracks (their digests and lap gates) and, with a

@@ -44,8 +44,17 @@ void start_new_race(Server *server, int track_index, double now);
 void server_records_open(Server *server);
 void server_record_snapshot(Server *server, int slot, int tick, const uint8_t *snapshot);
 void server_lap_line(Server *server, int slot, int tick, double now);
+// The server's own sight of a rider's laps from each snapshot, and a
+// claimed lap settled (recorded, or given up after three seconds unseen).
+void server_watch_lap(Server *server, int slot, const uint8_t *snapshot, double now);
+void settle_claimed_lap(Server *server, int slot, double now);
 void send_records(Server *server, int slot, double now);
 void take_ghost_ask(Server *server, int slot, const uint8_t *data, int length, double now);
+
+// Transfers: each track's source read at start; a client's ask answered
+// with the pieces of its window that its share allows.
+void server_sources_open(Server *server);
+void take_transfer_ask(Server *server, int slot, const uint8_t *data, int length, double now);
 
 // Whether a host is on the ban list.
 bool server_banned(const Server &server, const NetAddress &from);

@@ -185,6 +185,8 @@ void announce(Server *s, int slot)
         c.lap_start_tick = c.lap_first_tick = -1;
         c.lap_unrecorded = false;
         c.lap_snapshots.clear();
+        c.seen_gate = c.seen_tick = c.seen_lap = -1;
+        c.claimed = ServerClient::ClaimedLap();
         c.pending_crossings.clear();
         std::fill(c.relayed_tick, c.relayed_tick + SLOTS, -1);
     }
@@ -304,6 +306,8 @@ void server_step(Server *s, double now)
             free_client(s, k, "timed out", now);
             continue;
         }
+        if (c.claimed.active)
+            settle_claimed_lap(s, k, now);
         // New race: told once a second until the client asks for it.
         if (c.race_id != s->race_id && c.phase != PHASE_WELCOMED && s->tick % TICKS_PER_SECOND == 1)
             send_kind(s, k, NET_NEW_RACE, s->race_id);

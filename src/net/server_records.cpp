@@ -1,13 +1,18 @@
-// The race server's lap records: laps timed from lap line to lap line on
-// the server's clock of the riders' crossings, the ten best of each track
-// kept with the best lap's demo, and the demo sent in pieces.
+// The race server's lap records: a lap the rider's client reports is a
+// record only when the server saw it too, in the snapshots it relayed:
+// every gate of the lap in order, no jump, and a time on the server's own
+// clock within half a second of the claim. The ten best of each track are
+// kept with the best lap's demo (made from the relayed snapshots), and the
+// demo is sent in pieces.
 #include "net/server_local.h"
 
 #include "files/game_file.h"
 #include "platform/tick_math.h"
 #include "race/snapshot.h"
+#include "race/timing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 
 namespace
@@ -17,6 +22,14 @@ namespace
 const size_t max_lap_snapshots = 5 * 60 * TICKS_PER_SECOND;
 // No motocross lap is shorter than ten seconds.
 const int min_lap_ticks = 10 * TICKS_PER_SECOND;
+// A rider's snapshot within this many feet of a gate's reach passes it
+// (snapshots come every few ticks and show the chassis, not the wheel).
+const float lap_watch_margin = 12;
+// A lap claimed and the lap the server saw agree within half a second and
+// within three seconds of each other (the crossing and the snapshots come
+// by different ways).
+const int claim_tolerance = TICKS_PER_SECOND / 2;
+const double claim_wait = 3;
 
 std::string records_file(const Server &s, const std::string &track)
 {
@@ -150,40 +163,128 @@ void server_lap_line(Server *s, int slot, int tick, double now)
     lap.name = c.description.name.empty() ? "#" + c.description.number : c.description.name;
     lap.bike = c.description.bike;
     lap.date = today();
-    LapRecords &table = s->records[(size_t)s->track_index];
-    int place = lap_records_insert(&table, lap);
+    LapRecords trial = s->records[(size_t)s->track_index];
+    int place = lap_records_insert(&trial, lap);
     if (place >= 0) {
-        const std::string &track = table.track;
-        server_log("slot %d (%s): lap record %d on %s: %s", slot, lap.name.c_str(), place + 1, track.c_str(),
-                   lap_record_line(lap).c_str());
-        if (!write_whole(records_file(*s, track), lap_records_text(table)))
-            server_log("can't write %s", records_file(*s, track).c_str());
-        // The record lap's demo, when its snapshots cover it: from the lap
-        // line's tick to the next.
+        // It would be on the table: it waits for the server's own sight of
+        // the lap. The demo is kept when its snapshots cover the lap, from
+        // the lap line's tick to the next.
+        c.claimed = ServerClient::ClaimedLap();
+        c.claimed.active = true;
+        c.claimed.lap = lap;
+        c.claimed.at = now;
         int last = c.lap_first_tick + (int)(c.lap_snapshots.size() / SNAPSHOT_BYTES) - 1;
         bool whole = !c.lap_unrecorded && c.lap_first_tick >= 0 && c.lap_first_tick <= start + TICKS_PER_SECOND &&
                      last >= tick - TICKS_PER_SECOND;
         if (place == 0 && whole) {
             size_t ticks = (size_t)(std::min(tick, last) - c.lap_first_tick + 1);
-            std::vector<uint8_t> snapshots(c.lap_snapshots.begin(),
-                                           c.lap_snapshots.begin() + (long)(ticks * SNAPSHOT_BYTES));
-            std::string demo = lap_ghost_demo(track, c.description, snapshots);
-            s->record_demos[(size_t)s->track_index] = demo;
-            if (!write_whole(demo_file(*s, track), demo))
-                server_log("can't write %s", demo_file(*s, track).c_str());
-        } else if (place == 0) {
-            // The record stands without a lap to race: the old demo is
-            // not this lap.
-            s->record_demos[(size_t)s->track_index].clear();
-            server_log("the record lap's snapshots did not all arrive: no demo of it");
+            c.claimed.snapshots.assign(c.lap_snapshots.begin(),
+                                       c.lap_snapshots.begin() + (long)(ticks * SNAPSHOT_BYTES));
         }
-        if (place == 0)
-            send_text_all(s, "Lap record on " + track + ": " + lap_record_line(lap), now);
-        for (int k = 0; k < SLOTS; ++k)
-            if (s->clients[k].used && s->clients[k].phase != PHASE_WELCOMED)
-                send_records(s, k, now);
+        settle_claimed_lap(s, slot, now);
     }
     restart_lap(&c, tick);
+}
+
+void server_watch_lap(Server *s, int slot, const uint8_t *snapshot, double now)
+{
+    ServerClient &c = s->clients[slot];
+    const ServerTrack &t = current_track(*s);
+    if (t.normal_lap_count <= 0 || t.gates.size() < (size_t)(t.first_lap_count + t.normal_lap_count))
+        return;
+    RiderSnapshot shot;
+    std::copy(snapshot, snapshot + SNAPSHOT_BYTES, shot.bytes);
+    float x, z;
+    snapshot_ground_point(shot, t.side, &x, &z);
+    // No bike covers more than 200 ft a second (136 mph), nor jumps far
+    // between two points a tick apart.
+    if (c.seen_tick >= 0) {
+        float dx = x - c.seen_x, dz = z - c.seen_z;
+        float reach = 200.0f * (float)std::max(s->tick - c.seen_tick, 1) / TICKS_PER_SECOND + 10;
+        if (dx * dx + dz * dz > reach * reach)
+            c.seen_spoiled = true;
+    }
+    c.seen_x = x, c.seen_z = z, c.seen_tick = s->tick;
+    auto near = [&](int entry) {
+        size_t k = (size_t)(entry % UNTIMED_GATE);
+        if (entry < 0 || k >= t.checkpoints.size())
+            return false;
+        const Checkpoint &g = t.checkpoints[k];
+        float gx = x - g.centre[0], gz = z - g.centre[2], reach = g.radius + lap_watch_margin;
+        return gx * gx + gz * gz <= reach * reach;
+    };
+    const int *lap = t.gates.data() + t.first_lap_count;
+    if (c.seen_gate < 0) {
+        if (near(lap[t.normal_lap_count - 1])) {
+            c.seen_gate = 0;
+            c.seen_start = s->tick;
+            c.seen_spoiled = false;
+        }
+        return;
+    }
+    if (!near(lap[c.seen_gate]))
+        return;
+    if (++c.seen_gate < t.normal_lap_count)
+        return;
+    c.seen_lap = c.seen_spoiled ? -1 : s->tick - c.seen_start;
+    c.seen_at = now;
+    c.seen_gate = 0;
+    c.seen_start = s->tick;
+    c.seen_spoiled = false;
+    settle_claimed_lap(s, slot, now);
+}
+
+void settle_claimed_lap(Server *s, int slot, double now)
+{
+    ServerClient &c = s->clients[slot];
+    ServerClient::ClaimedLap &claim = c.claimed;
+    if (!claim.active)
+        return;
+    bool seen = c.seen_lap >= 0 && std::fabs(c.seen_at - claim.at) <= claim_wait;
+    if (!seen) {
+        if (now - claim.at > claim_wait) {
+            server_log("slot %d (%s): a lap of %s the server did not see ridden: no record", slot,
+                       claim.lap.name.c_str(), lap_time_text(claim.lap.ticks).c_str());
+            claim = ServerClient::ClaimedLap();
+        }
+        return;
+    }
+    if (std::abs(c.seen_lap - claim.lap.ticks) > claim_tolerance) {
+        server_log("slot %d (%s): a lap of %s the server saw take %s: no record", slot, claim.lap.name.c_str(),
+                   lap_time_text(claim.lap.ticks).c_str(), lap_time_text(c.seen_lap).c_str());
+        claim = ServerClient::ClaimedLap();
+        c.seen_lap = -1;
+        return;
+    }
+    LapRecord lap = claim.lap;
+    std::vector<uint8_t> snapshots = std::move(claim.snapshots);
+    claim = ServerClient::ClaimedLap();
+    c.seen_lap = -1;
+    LapRecords &table = s->records[(size_t)s->track_index];
+    int place = lap_records_insert(&table, lap);
+    if (place < 0)
+        return;
+    const std::string &track = table.track;
+    server_log("slot %d (%s): lap record %d on %s: %s", slot, lap.name.c_str(), place + 1, track.c_str(),
+               lap_record_line(lap).c_str());
+    if (!write_whole(records_file(*s, track), lap_records_text(table)))
+        server_log("can't write %s", records_file(*s, track).c_str());
+    if (place == 0 && !snapshots.empty()) {
+        std::string demo = lap_ghost_demo(track, c.description, snapshots);
+        s->record_demos[(size_t)s->track_index] = demo;
+        if (!write_whole(demo_file(*s, track), demo))
+            server_log("can't write %s", demo_file(*s, track).c_str());
+    } else if (place == 0) {
+        // The record stands without a lap to race: the old demo is
+        // not this lap.
+        s->record_demos[(size_t)s->track_index].clear();
+        server_log("the record lap's snapshots did not all arrive: no demo of it");
+    }
+    if (place == 0)
+        send_text_all(s, "Lap record on " + track + ": " + lap_record_line(lap), now);
+    for (int k = 0; k < SLOTS; ++k)
+        if (s->clients[k].used && s->clients[k].phase != PHASE_WELCOMED)
+            send_records(s, k, now);
 }
 
 void send_records(Server *s, int slot, double now)

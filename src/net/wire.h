@@ -16,6 +16,7 @@
 //  15 leave         9  id, key
 //  17 reliable    14+  id, key, sequence, [13] sub-kind, [14..] data
 //  18 ack          13  id, sequence, 4 bytes of the message's header
+//  20 transfer ask 16+ id, key, what, pieces, first piece, name (net/transfer.h)
 // Server to client:
 //   1 full; 2 welcome (id, key, version); 4 race announcement (race id, time
 //   limit, laps, start tick, 20-byte track hash, track folder); 6 rider
@@ -23,7 +24,7 @@
 //   10 time (race id, server tick, echo); 11 state (race id, server tick,
 //   echo, count, count x 47-byte records); 13 server value; 14 new race
 //   (race id); 15 disconnected; 16 text; 17 reliable (sequence, sub-kind,
-//   data); 18 ack (sequence).
+//   data); 18 ack (sequence); 21 transfer piece (net/transfer.h).
 #pragma once
 
 #include "race/remote.h"

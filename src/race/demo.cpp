@@ -81,6 +81,11 @@ bool plain_track_folder(const std::string &name)
            name[0] != '.';
 }
 
+bool demo_track_folder(const std::string &name)
+{
+    return plain_track_folder(name) || (name.compare(0, 10, "downloads/") == 0 && plain_track_folder(name.substr(10)));
+}
+
 bool demo_records(const Sim &sim, int slot)
 {
     const RiderSlot &s = sim.race.slots[slot];
@@ -194,7 +199,7 @@ bool demo_open(Sim *sim, const std::string &wanted)
     if (time_limit < 0 || time_limit > max_ticks || laps < 0 || laps > max_laps || start_tick < 0 ||
         start_tick > max_ticks)
         return fail(sim, name, "impossible race numbers");
-    if (!read_line(d.in, &d.track) || !plain_track_folder(d.track))
+    if (!read_line(d.in, &d.track) || !demo_track_folder(d.track))
         return fail(sim, name, "no track name");
     for (int k = 0; k < riders; ++k) {
         std::string look, number;

@@ -57,6 +57,10 @@ struct DemoState {
 // plain name inside the game folders: no separators, no "..", not hidden.
 bool plain_track_folder(const std::string &name);
 
+// A track folder a demo may name: a plain one, or a plain one in the home's
+// "downloads" folder (a track a race server sent).
+bool demo_track_folder(const std::string &name);
+
 // Opens a demo to play (empty: the chosen one, else the ghost in a time
 // trial, else the default) and reads its header; false (with a log line)
 // when it cannot be opened or is not a demo this game plays.

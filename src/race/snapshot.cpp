@@ -191,6 +191,13 @@ RiderSnapshot snapshot_encode(const Rider &r, const Terrain &t)
     return s;
 }
 
+void snapshot_ground_point(const RiderSnapshot &snapshot, double side, float *x, float *z)
+{
+    side = side > 0 ? side : 1;
+    *x = (float)field(snapshot.bytes, AT_X, 3, 0, side);
+    *z = (float)field(snapshot.bytes, AT_Z, 3, 0, side);
+}
+
 void snapshot_apply(Rider *r, const Terrain &t, const RiderSnapshot &snapshot, int ticks)
 {
     const uint8_t *b = snapshot.bytes;

@@ -36,6 +36,10 @@ struct RiderSnapshot {
 // The snapshot of a rider on a terrain.
 RiderSnapshot snapshot_encode(const Rider &rider, const Terrain &terrain);
 
+// Where the chassis of a snapshot is, seen from above, on a terrain of a
+// side (its extent): what a race server needs to follow a rider round.
+void snapshot_ground_point(const RiderSnapshot &snapshot, double side, float *x, float *z);
+
 // Sets a rider from a snapshot; `ticks` above 0 (the ticks since the last
 // one applied) also sets the bodies' velocities from the way they moved.
 void snapshot_apply(Rider *rider, const Terrain &terrain, const RiderSnapshot &snapshot, int ticks);

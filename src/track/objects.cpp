@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 namespace
 {
@@ -216,6 +217,39 @@ void load_statues(Track *track, const std::string &folder)
             zeph_log("Skipping statue '%.900s' with bad numbers\n", model);
     }
     gf_close(f);
+}
+
+std::set<std::string> statue_shape_names(const std::string &folder)
+{
+    std::set<std::string> shapes;
+    auto add = [&](const char *shape) {
+        std::string name = data_file_name(shape);
+        if (GameFile *s = gf_open(name.c_str(), "rb")) {
+            gf_close(s);
+            shapes.insert(name);
+        }
+    };
+    float x, offset, z, angle;
+    // The starting gate stands as a statue at each start position.
+    if (GameFile *f = gf_open(track_file(folder, "timing_gates").c_str(), "rb")) {
+        char word[81];
+        if (gf_scanf(f, " %80s ", word) == 1 && strcmp(word, "startinggate:") == 0)
+            while (gf_scanf(f, " [ %f %f %f ] %f ", &x, &offset, &z, &angle) == 4)
+                if (statue_numbers_ok(x, offset, z, angle)) {
+                    add("@startgate.shp");
+                    break;
+                }
+        gf_close(f);
+    }
+    GameFile *f = gf_open(track_file(folder, "statues").c_str(), "rb");
+    if (!f)
+        return shapes;
+    char model[1024], texture[1024], shape[1024];
+    while (gf_scanf(f, "[ %f %f %f ] %f %1023s %1023s %1023s ", &x, &offset, &z, &angle, model, texture, shape) == 7)
+        if (statue_numbers_ok(x, offset, z, angle) && strcmp(shape, "null") != 0)
+            add(shape);
+    gf_close(f);
+    return shapes;
 }
 
 int save_statues(const Track &track)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,11 @@ void statue_orientation(const Terrain &terrain, float x, float z, float angle, f
 void load_billboards(Track *track, const std::string &folder);
 int save_billboards(const Track &track);
 void load_statues(Track *track, const std::string &folder);
+
+// The shape files a track's statues and its starting gate name that are
+// there (as loading the track would find them), without loading anything.
+std::set<std::string> statue_shape_names(const std::string &folder);
+
 int save_statues(const Track &track);
 void load_timing_gates(Track *track, const std::string &folder);
 int save_timing_gates(const Track &track);

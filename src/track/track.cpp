@@ -35,6 +35,20 @@ void digest_file(Digest *digest, const std::string &name)
     gf_close(f);
 }
 
+// The digest of a track's files: the ground's, the gates', the statues'
+// and the statues' shapes (by name, in name order).
+void digest_track(const std::string &folder, const std::set<std::string> &shapes, uint8_t out[DIGEST_SIZE])
+{
+    Digest digest;
+    digest_init(&digest);
+    for (const char *name :
+         {"terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo", "timing_gates", "statues"})
+        digest_file(&digest, track_file(folder, name));
+    for (const std::string &shape : shapes)
+        digest_file(&digest, shape);
+    digest_final(&digest, out);
+}
+
 void log_memory(const char *format)
 {
     if (track_settings.verbose >= 1)
@@ -49,15 +63,11 @@ int load_track(Track *track, const std::string &folder, const std::string &displ
     unload_track(track);
     track->folder = folder;
     track->display_name = display_name.empty() ? track_description(folder) : display_name;
-    Digest digest;
-    digest_init(&digest);
     // Textures and models the previous track alone used become stale.
     texture_generation_advance();
     renderer().new_track();
     renderer().loading_screen("Loading track...");
 
-    for (const char *name : {"terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo"})
-        digest_file(&digest, track_file(folder, name));
     if (track_settings.verbose >= 1)
         zeph_log("Loading '%s'\n", track_file(folder, "").c_str());
     if (!load_terrain(&track->terrain, folder)) {
@@ -67,7 +77,6 @@ int load_track(Track *track, const std::string &folder, const std::string &displ
     }
     log_memory("%lu bytes texture memory used after hf creation\n");
 
-    digest_file(&digest, track_file(folder, "timing_gates"));
     load_timing_gates(track, folder);
     for (int k = 0; k < ROOST_BILLBOARDS; ++k)
         add_billboard(track, 0, 0, 0, 1, 1, nullptr);
@@ -77,7 +86,6 @@ int load_track(Track *track, const std::string &folder, const std::string &displ
     track->objects.first_track_statue = track->objects.statues.size();
     load_billboards(track, folder);
     log_memory("%lu bytes texture memory used after billboard creation\n");
-    digest_file(&digest, track_file(folder, "statues"));
     load_statues(track, folder);
     log_memory("%lu bytes texture memory used after statue creation\n");
     load_lighting(track, folder);
@@ -86,9 +94,9 @@ int load_track(Track *track, const std::string &folder, const std::string &displ
 
     std::set<std::string> shapes;
     for (const Statue &s : track->objects.statues)
-        if (s.shape && shapes.insert(s.shape_name).second)
-            digest_file(&digest, s.shape_name);
-    digest_final(&digest, track->digest);
+        if (s.shape)
+            shapes.insert(s.shape_name);
+    digest_track(folder, shapes, track->digest);
     track->serial = ++serials;
     return 1;
 }
@@ -123,4 +131,14 @@ void save_track_info(const Track &track)
     gf_printf(f, "hash=%s\n", digest_hex(track.digest).c_str());
     gf_close(f);
     show_message(("Track info saved to " + track.folder + ".trackinfo").c_str());
+}
+
+bool track_digest(const std::string &folder, uint8_t out[DIGEST_SIZE])
+{
+    GameFile *ground = gf_open(track_file(folder, "terrain.hf").c_str(), "rb");
+    if (!ground)
+        return false;
+    gf_close(ground);
+    digest_track(folder, statue_shape_names(folder), out);
+    return true;
 }

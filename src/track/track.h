@@ -22,6 +22,10 @@ struct Track {
 // could not be loaded, leaving no track.
 int load_track(Track *track, const std::string &folder, const std::string &display_name);
 
+// The digest a load of the track would give, from its files alone (no
+// loading); false when the folder holds no ground.
+bool track_digest(const std::string &folder, uint8_t out[DIGEST_SIZE]);
+
 // Frees everything of a track; it is empty again.
 void unload_track(Track *track);
 

@@ -91,9 +91,11 @@ TrackList build_track_list(bool verbose)
                 folders.push_back(folder);
         }
     }
+    // A track a race server sent lives in the home's "downloads" folder and
+    // says so in its name.
     std::vector<std::string> names;
     for (const std::string &folder : folders)
-        names.push_back(track_description(folder));
+        names.push_back(track_description(folder) + (folder.compare(0, 10, "downloads/") == 0 ? " (downloaded)" : ""));
 
     // Shared display names: the game's own track first keeps the name.
     std::vector<std::string> plain = names;

@@ -26,7 +26,9 @@ std::string track_description(const std::string &folder);
 // folder (a game track edited and saved there is still the game's).
 bool game_track(const std::string &folder);
 
-// Builds the list sorted by display name ignoring case; with `verbose` logs
+// Builds the list sorted by display name ignoring case (a track in the
+// home's "downloads" folder, which a race server sent, is named "Name
+// (downloaded)"); with `verbose` logs
 // "folder -> name" per track. Folders below a dot-folder (scratch work,
 // hidden copies) are not tracks. A display name that two tracks share is
 // made unique by the folder: the game's own track keeps the plain name,

@@ -285,10 +285,11 @@ void records_extras(const Menus &m, const MenuContext &ctx)
             text_at(g.x(columns[k]), g.y(y), g.unit, value_text, cells[k]);
     }
     char status[96] = "";
-    if (net->ghost_active && net->ghost_total > 0)
+    const Transfer &ghost = net->ghost;
+    if (ghost.active && ghost.total > 0)
         snprintf(status, sizeof status, "Downloading the record lap: %d %%",
-                 (int)(100.0 * (double)net->ghost_bytes.size() / net->ghost_total));
-    else if (net->ghost_active)
+                 (int)(100.0 * ghost.pieces_in / std::max<size_t>(ghost.have.size(), 1)));
+    else if (ghost.active)
         snprintf(status, sizeof status, "Asking for the record lap...");
     else if (!net->ghost_saved.empty())
         snprintf(status, sizeof status, "Record lap saved: Time Trial, Ghost \"Server Record\"");

@@ -16,6 +16,10 @@
 # MODE records: the pilot sets a lap record on the server; a second client
 #            is sent the table and downloads the record lap, which then
 #            rides as the ghost of a time trial.
+# MODE travel: a client with a fresh home joins a server racing a track
+#            rutvale-trackgen just made, makes it from its seed and races
+#            a lap on it; then joins a server racing an edited track,
+#            downloads it and races a lap on it.
 # MODE password: a wrong password is refused with the client's message; the
 #            right one joins.
 set -u
@@ -172,6 +176,31 @@ records)
         fail "the time trial did not run"
     ticks=$(sed -n 's/.*the ghost rode \([0-9]*\) ticks.*/\1/p' client3.log)
     [ "${ticks:-0}" -gt 5000 ] || fail "the server's record lap did not ride as the time trial's ghost"
+    ;;
+travel)
+    trackgen="$(dirname "$sim")/rutvale-trackgen"
+    export XDG_DATA_HOME="$out/server-home"
+    "$trackgen" --seed 7 --style quarry --name "Travel Seven" --design 0 > trackgen.log 2>&1 ||
+        fail "the generated track was not made"
+    "$trackgen" --seed 8 --style quarry --name "Edited Eight" --design 0 >> trackgen.log 2>&1 ||
+        fail "the track to edit was not made"
+    # Edited by hand: no longer the generator's, and a statue gone.
+    edited="$out/server-home/Rutvale/edited-eight"
+    rm "$edited/trackgen.txt"
+    sed -i '1d' "$edited/statues"
+    start_server --tracks travel-seven,edited-eight --laps 1 --gate-delay 40 --results-time 3
+    export XDG_DATA_HOME="$out/client-home"
+    "$sim" --connect "127.0.0.1:$port" --name Fresh --number 12 --seconds 400 > client1.log 2>&1 ||
+        fail "the client did not ride the generated track to the final results"
+    grep -q "Track 'travel-seven' made" client1.log || fail "the client did not make the generated track"
+    grep -q '^place 1 slot [0-9]* laps 1 finished' client1.log || fail "the client did not finish its lap"
+    [ -f client-home/Rutvale/travel-seven/trackgen.txt ] || fail "the made track is not in the client's home"
+    "$sim" --connect "127.0.0.1:$port" --name Fresh --number 12 --seconds 400 > client2.log 2>&1 ||
+        fail "the client did not ride the edited track to the final results"
+    grep -q "Track 'edited-eight' downloaded" client2.log || fail "the edited track was not downloaded"
+    grep -q '^place 1 slot [0-9]* laps 1 finished' client2.log || fail "the client did not finish its lap"
+    [ -d client-home/Rutvale/downloads/edited-eight ] || fail "the download is not in the downloads folder"
+    [ -d client-home/Rutvale/edited-eight ] && fail "the download went among the player's own tracks"
     ;;
 password)
     start_server --tracks quarry --password 'open sesame' --gate-delay 30

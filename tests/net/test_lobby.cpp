@@ -252,7 +252,8 @@ TEST(ListService, BoundsEntriesPerHostAndInAll)
 TEST(ServerInfo, AnswersAreLimitedByNetwork)
 {
     Server server; // no socket: answers are counted, not sent
-    server.tracks.push_back(ServerTrack{"quarry"});
+    server.tracks.emplace_back();
+    server.tracks.back().folder = "quarry";
     auto from = [](const char *text) {
         NetAddress a;
         EXPECT_TRUE(net_resolve(&a, text, 19800));

@@ -1,6 +1,7 @@
 // Network play: the datagram layer, the shared wire pieces, and a client
 // and a server talking over the loopback in one process, stepped by hand.
 #include "net/client.h"
+#include "net/net_fixture.h"
 #include "net/server.h"
 #include "net/server_local.h"
 #include "platform/datagram.h"
@@ -124,65 +125,6 @@ TEST(Wire, PasswordProofAndDescriptions)
     EXPECT_EQ(description_text(d), "crf250(2009)\n12\nAnn");
     EXPECT_FALSE(description_parse("", &back));
 }
-
-// A server on a loopback port and a client joining it, both stepped in the
-// same time.
-class NetRaceTest : public GameRaceTest
-{
-  protected:
-    Server server;
-    NetClient client;
-    TrackList tracks;
-    double now = 1000;
-
-    void SetUp() override
-    {
-        GameRaceTest::SetUp();
-        server_log_quiet = true;
-        ServerConfig config;
-        config.port = 21000 + getpid() % 20000;
-        config.tracks = {"quarry"};
-        config.gate_delay = 8;
-        std::string error;
-        ASSERT_TRUE(server_open(&server, config, &error)) << error;
-        tracks.folders = {"quarry", "rabbithill"};
-        client.server = "127.0.0.1:" + std::to_string(config.port);
-        client.player_name = "Tester";
-    }
-    void TearDown() override
-    {
-        net_leave(&client, &sim);
-        server_close(&server);
-        server_log_quiet = false;
-        GameRaceTest::TearDown();
-    }
-    void step()
-    {
-        now += 1.0 / 128;
-        server_receive(&server, now);
-        server_step(&server, now);
-        net_poll(&client, &sim, tracks, now);
-        if (client.server_tick > 0 && !track.folder.empty())
-            sim_tick(&sim);
-    }
-    bool run_until(const std::function<bool()> &done, double seconds)
-    {
-        for (int n = 0; n < seconds * 128; ++n) {
-            step();
-            if (done())
-                return true;
-        }
-        return false;
-    }
-    // The newest message line, without its line end.
-    std::string newest_message(int age = 0)
-    {
-        std::string line = message_log_line(age);
-        while (!line.empty() && line.back() == '\n')
-            line.pop_back();
-        return line;
-    }
-};
 
 TEST_F(NetRaceTest, JoinsRacesAndIsRelayed)
 {
@@ -465,7 +407,7 @@ TEST_F(NetRaceTest, RecordLapIsDownloadedWholeOrNotAtAll)
     for (size_t i = 0; i < snapshots.size(); ++i)
         snapshots[i] = (uint8_t)(i * 7);
     std::string demo = lap_ghost_demo("quarry", outfit, snapshots);
-    ASSERT_GT(demo.size(), (size_t)GHOST_PIECE_BYTES * GHOST_PIECES_A_QUESTION * 4);
+    ASSERT_GT(demo.size(), (size_t)TRANSFER_PIECE_BYTES * TRANSFER_WINDOW * 3);
     server.records[0].laps.push_back({8000, "Alpha", "crf250(2009)", "2026-12-12"});
     server.record_demos[0] = demo;
     ASSERT_TRUE(run_until([&] { return client.state == NET_RACING && client.records_known; }, 20));
@@ -474,17 +416,25 @@ TEST_F(NetRaceTest, RecordLapIsDownloadedWholeOrNotAtAll)
     std::string saved = home.path + "/Rutvale/quarry/serverlap.rvdemo";
 
     net_fetch_record_lap(&client, now);
-    ASSERT_TRUE(run_until([&] { return client.ghost_bytes.size() > (size_t)GHOST_PIECE_BYTES * 20; }, 10));
-    ASSERT_LT(client.ghost_bytes.size(), demo.size());
+    ASSERT_TRUE(run_until([&] { return client.ghost.pieces_in > 20; }, 10));
+    ASSERT_LT(client.ghost.pieces_in, client.ghost.have.size());
     net_leave(&client, &sim);
     EXPECT_FALSE(path_exists(saved));
-    EXPECT_TRUE(client.ghost_bytes.empty());
+    EXPECT_TRUE(client.ghost.bytes.empty());
 
+    // A third of what comes is lost: the missing pieces are asked for
+    // again and the lap still arrives whole, while chat goes on beside it.
     client.server = "127.0.0.1:" + std::to_string(server.config.port);
     ASSERT_TRUE(run_until([&] { return client.state == NET_RACING && client.records_known; }, 20));
+    client.fake_loss = 33;
     net_fetch_record_lap(&client, now);
-    ASSERT_TRUE(run_until([&] { return !client.ghost_saved.empty(); }, 20));
+    run_until([&] { return client.ghost.pieces_in > 10; }, 10);
+    server.clients[0].out.clear();
+    net_chat(&client, "hello while downloading", now);
+    ASSERT_TRUE(run_until([&] { return client.out.empty(); }, 5)) << "the chat line waited behind the download";
+    ASSERT_TRUE(run_until([&] { return !client.ghost_saved.empty(); }, 30));
     EXPECT_EQ(read_file(saved), demo);
+    client.fake_loss = 0;
 
     // A track name from the server that is no plain name never becomes a
     // path under the home folder.
@@ -492,7 +442,7 @@ TEST_F(NetRaceTest, RecordLapIsDownloadedWholeOrNotAtAll)
         client.records.track = name;
         client.ghost_saved.clear();
         net_fetch_record_lap(&client, now);
-        EXPECT_FALSE(client.ghost_active) << name;
+        EXPECT_FALSE(client.ghost.active) << name;
     }
     EXPECT_FALSE(path_exists(home.path + "/Rutvale/a"));
 }

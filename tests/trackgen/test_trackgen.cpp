@@ -56,6 +56,22 @@ TEST(TrackGenerator, OneSeedMakesTheSameTrackTwiceAndTwentyRobotsRaceIt)
         EXPECT_EQ(entries, std::vector<std::string>{folder == first.path ? "Rutvale" : "test-hill"}) << folder;
     }
 
+    // The design the mark names, made at once (as a network client makes
+    // a server's track), is the same track: what the riding depends on
+    // has the same bytes.
+    std::string mark = read_file(first / "Rutvale/test-hill/trackgen.txt");
+    size_t at = mark.find("design ");
+    ASSERT_NE(at, std::string::npos) << mark;
+    TempDir third;
+    ASSERT_EQ(trackgen("--seed 31 --name 'Test Hill' --design " + std::to_string(atoi(mark.c_str() + at + 7)), &out,
+                       third.path),
+              0)
+        << out;
+    for (const char *file : {"terrain.hf", "terrain.png", "tilemap", "tileinfo", "timing_gates", "statues", "desc"})
+        EXPECT_EQ(read_file(third / ("Rutvale/test-hill/" + std::string(file))),
+                  read_file(first / ("Rutvale/test-hill/" + std::string(file))))
+            << file;
+
     ASSERT_EQ(simulator("--track test-hill --riders 20 --laps 3 --seconds 900 --threads 2", &out, first.path), 0)
         << out;
     FieldLine field;

@@ -74,6 +74,7 @@ int run_connected(const ConnectOptions &o)
     int status = 1;
     LapRecords shown_records;
     bool fetch_asked = false;
+    double failed_since = -1;
     while (clock_seconds() - start < o.seconds) {
         double now = clock_seconds();
         if (now < target) {
@@ -106,6 +107,18 @@ int run_connected(const ConnectOptions &o)
         print_messages(&seen, o.quiet);
         if (!net_connected(client))
             break;
+        // A track that could be neither found, made nor downloaded: the
+        // server's race can't be ridden here (the message said why).
+        if (client.fetch.stage == FETCH_FAILED && client.state == NET_WELCOMED) {
+            if (failed_since < 0)
+                failed_since = now;
+            if (now - failed_since > 5) {
+                fprintf(stderr, "rutvale-sim: can't get the server's track '%s'\n", client.fetch.folder.c_str());
+                break;
+            }
+        } else {
+            failed_since = -1;
+        }
         if (client.records_known && client.records.laps != shown_records.laps) {
             shown_records = client.records;
             for (size_t i = 0; i < shown_records.laps.size(); ++i)

@@ -2,7 +2,13 @@
 // tracks with its robot lines taught, ready to race the next time the track
 // list is read.
 //
-//   rutvale-trackgen --seed N [--style hill|quarry|sand|stadium] [--name NAME] [--force]
+//   rutvale-trackgen --seed N [--style hill|quarry|sand|stadium] [--name NAME] [--design N] [--force]
+//
+// The seed gives designs in turn until one is ridden cleanly by the test
+// pilot and taught to the robots; the mark names the design kept. With
+// --design that design is made at once, untested and untaught: the same
+// track as the one that named it (how a network client makes the track a
+// server races).
 //
 // The track is built in a scratch folder outside the home folder (where no
 // track list looks) and moved into place whole, so a failed run leaves
@@ -18,6 +24,7 @@
 #include "files/paths.h"
 #include "platform/command_line.h"
 #include "track/track_list.h"
+#include "track/trackgen_mark.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,32 +42,30 @@ namespace
 {
 
 const char usage_text[] =
-    "usage: rutvale-trackgen --seed N [--style hill|quarry|sand|stadium] [--name NAME] [--force]\n";
+    "usage: rutvale-trackgen --seed N [--style hill|quarry|sand|stadium] [--name NAME] [--design N] [--force]\n";
 
 const char *const style_names[4] = {"Hill", "Quarry", "Sand", "Stadium"};
 
 // The mark this program leaves in every track it makes: --force replaces
 // only a folder that carries it.
-const char mark_file[] = "trackgen.txt";
-const char mark_text[] = "Made by rutvale-trackgen";
-
 bool made_by_trackgen(const fs::path &folder)
 {
-    FILE *f = fopen((folder / mark_file).c_str(), "rb");
+    FILE *f = fopen((folder / trackgen_mark_file).c_str(), "rb");
     if (!f)
         return false;
-    char head[sizeof mark_text - 1];
-    bool marked = fread(head, 1, sizeof head, f) == sizeof head && memcmp(head, mark_text, sizeof head) == 0;
+    char head[512];
+    size_t n = fread(head, 1, sizeof head, f);
     fclose(f);
-    return marked;
+    TrackgenMark mark;
+    return trackgen_mark_parse(std::string(head, n), &mark);
 }
 
-bool write_mark(const fs::path &folder, uint32_t seed, const std::string &style, const std::string &name)
+bool write_mark(const fs::path &folder, const TrackgenMark &mark)
 {
-    FILE *f = fopen((folder / mark_file).c_str(), "wb");
+    FILE *f = fopen((folder / trackgen_mark_file).c_str(), "wb");
     if (!f)
         return false;
-    fprintf(f, "%s from seed %u, style %s, named \"%s\".\n", mark_text, seed, style.c_str(), name.c_str());
+    fputs(trackgen_mark_text(mark).c_str(), f);
     return fclose(f) == 0;
 }
 
@@ -129,7 +134,7 @@ bool move_into_place(const fs::path &built, const fs::path &target, const fs::pa
 
 int main(int argc, char **argv)
 {
-    double seed = -1;
+    double seed = -1, chosen_design = -1;
     TrackStyle style = STYLE_HILL;
     std::string name, style_text = "hill";
     bool force = false, help = false, version = false;
@@ -149,6 +154,9 @@ int main(int argc, char **argv)
              return printable(name) && !folder_of(name).empty();
          },
          "--name needs 1 to 60 printable characters, some of them letters or digits"},
+        {"--design", "N", "make design N of the seed (as a track's mark names it), untested and untaught",
+         [&](const char *v) { return parse_whole(v, 0, 1000, &chosen_design); },
+         "--design needs a whole number from 0 to 1000"},
         {"--force", nullptr, "replace a track of that name made before", [&](const char *) { return force = true; }},
         {"--help", nullptr, "show this help and stop", [&](const char *) { return help = true; }, nullptr, true},
         {"--version", nullptr, "show the version and stop", [&](const char *) { return version = true; }, nullptr,
@@ -227,16 +235,28 @@ int main(int argc, char **argv)
     fs::path built = scratch / "Rutvale" / folder;
     std::set<std::string> written;
     bool taught = false;
-    for (int attempt = 0; attempt < attempts && !taught; ++attempt) {
+    int first = chosen_design >= 0 ? (int)chosen_design : 0;
+    for (int attempt = first; attempt < first + attempts && !taught; ++attempt) {
         design = seeded_design((uint32_t)seed, style, attempt, name, folder);
         fs::remove_all(built, failed);
         write_track(design);
-        write_mark(built, (uint32_t)seed, style_text, name);
+        TrackgenMark mark;
+        mark.version = TRACKGEN_VERSION;
+        mark.seed = (uint32_t)seed;
+        mark.style = style_text;
+        std::transform(mark.style.begin(), mark.style.end(), mark.style.begin(), ::tolower);
+        mark.design = attempt;
+        mark.name = name;
+        write_mark(built, mark);
         written.clear();
         for (const fs::directory_entry &e : fs::directory_iterator(built, failed))
             written.insert(e.path().filename().string());
         game_files_reset();
-        bool last = attempt == attempts - 1;
+        if (chosen_design >= 0) {
+            taught = true; // the design named, as it is
+            break;
+        }
+        bool last = attempt == first + attempts - 1;
         if (!pilot_rides_cleanly(folder) && !last)
             continue;
         taught = teach_track(folder) && (lines_cover_track(folder) || last);

@@ -1,0 +1,214 @@
+// The client's transfers: the record lap downloaded as a ghost, and the
+// race's track made or downloaded when the player has no copy of it.
+#include "net/client_local.h"
+
+#include "files/file_index.h"
+#include "files/game_file.h"
+#include "net/track_travel.h"
+#include "platform/child_process.h"
+#include "platform/log.h"
+#include "platform/messages.h"
+#include "race/demo.h"
+#include "track/track_list.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+
+void send_ask(NetClient *c, Transfer *t, double now)
+{
+    uint32_t first;
+    int count;
+    if (!transfer_ask_due(t, now, &first, &count))
+        return;
+    WireWriter w;
+    transfer_write_ask(&w, c->client_id, c->key, t->what, t->name, first, count);
+    send_bytes(c, w);
+}
+
+void fetch_failed(NetClient *c, const std::string &message)
+{
+    c->fetch.stage = FETCH_FAILED;
+    transfer_end(&c->fetch.transfer);
+    show_messagef("%.300s\n", message.c_str());
+}
+
+void fetch_download(NetClient *c, double now)
+{
+    c->fetch.stage = FETCH_DOWNLOAD;
+    transfer_begin(&c->fetch.transfer, TRANSFER_TRACK, c->fetch.folder, now);
+    show_messagef("Downloading the track '%.150s'\n", c->fetch.folder.c_str());
+}
+
+void fetch_ready(NetClient *c, const char *how)
+{
+    c->fetch.stage = FETCH_READY;
+    transfer_end(&c->fetch.transfer);
+    show_messagef("Track '%.150s' %s\n", c->fetch.folder.c_str(), how);
+}
+
+// The source came: a track the generator here can make is made, any other
+// downloaded.
+void take_source(NetClient *c, const std::vector<uint8_t> &bytes, double now)
+{
+    TrackFetch &f = c->fetch;
+    TrackSource source;
+    if (!track_source_parse(std::string(bytes.begin(), bytes.end()), &source) ||
+        memcmp(source.digest, f.digest, 20) != 0) {
+        zeph_log("The server's track source is not one to make here: %.200s\n",
+                 std::string(bytes.begin(), bytes.end()).c_str());
+        return fetch_download(c, now);
+    }
+    if (source.generated && source.mark.version == TRACKGEN_VERSION) {
+        std::vector<std::string> argv = {game_program("rutvale-trackgen"),
+                                         "--seed",
+                                         std::to_string(source.mark.seed),
+                                         "--style",
+                                         source.mark.style,
+                                         "--name",
+                                         source.mark.name,
+                                         "--design",
+                                         std::to_string(source.mark.design)};
+        f.child = child_start(argv);
+        if (f.child >= 0) {
+            f.stage = FETCH_MAKING;
+            transfer_end(&f.transfer);
+            show_messagef("Making the track '%.150s' from its seed\n", f.folder.c_str());
+            zeph_log("Running %s --seed %u --style %s --design %d\n", argv[0].c_str(), source.mark.seed,
+                     source.mark.style.c_str(), source.mark.design);
+            return;
+        }
+    }
+    fetch_download(c, now);
+}
+
+void take_track(NetClient *c, const std::vector<uint8_t> &bytes)
+{
+    TrackFetch &f = c->fetch;
+    std::string error;
+    if (!track_bundle_unpack(bytes, f.folder, &error))
+        return fetch_failed(c, "Can't keep the track from the server: " + error);
+    if (track_folder_matching(f.folder, f.digest).empty())
+        return fetch_failed(c, "The track from the server is not the track it races");
+    fetch_ready(c, "downloaded");
+}
+
+void save_ghost(NetClient *c)
+{
+    Transfer &t = c->ghost;
+    const std::string track = t.name;
+    if (!plain_track_folder(track) || !ghost_demo_valid(t.bytes, track)) {
+        transfer_end(&t);
+        show_message("The record lap from the server is broken\n");
+        return;
+    }
+    std::string name = server_ghost_demo(track);
+    GameFile *f = gf_open_new(name.c_str());
+    bool ok = f && gf_write(f, t.bytes.data(), t.bytes.size()) == t.bytes.size();
+    ok = f && gf_replace(f, name.c_str()) && ok;
+    transfer_end(&t);
+    if (!ok) {
+        show_message("Can't save the record lap\n");
+        return;
+    }
+    c->ghost_saved = name;
+    show_message("Record lap saved: race it in Time Trial with Ghost set to Server Record\n");
+}
+
+} // namespace
+
+std::string race_track_here(NetClient *c, const std::string &folder, const uint8_t digest[20], const TrackList &tracks,
+                            double now)
+{
+    if (!plain_track_folder(folder)) {
+        show_messagef("Can't find track '%.150s'\n", folder.c_str());
+        return std::string();
+    }
+    if (c->matched_folder == folder && memcmp(c->matched_digest, digest, 20) == 0)
+        return c->matched_local;
+    TrackFetch &f = c->fetch;
+    bool fetching = f.folder == folder && memcmp(f.digest, digest, 20) == 0;
+    if (fetching && (f.stage == FETCH_SOURCE || f.stage == FETCH_MAKING || f.stage == FETCH_DOWNLOAD))
+        return std::string();
+    std::string local = track_folder_matching(folder, digest);
+    if (local.empty() && fetching && f.stage == FETCH_FAILED &&
+        std::find(tracks.folders.begin(), tracks.folders.end(), folder) != tracks.folders.end())
+        local = folder; // the player's own, though it differs: raced as before tracks travelled
+    if (!local.empty()) {
+        c->matched_folder = folder;
+        c->matched_local = local;
+        memcpy(c->matched_digest, digest, 20);
+        return local;
+    }
+    if (fetching)
+        return std::string(); // failed, and nothing of that folder here
+    f.stage = FETCH_SOURCE;
+    f.folder = folder;
+    memcpy(f.digest, digest, 20);
+    transfer_begin(&f.transfer, TRANSFER_TRACK_SOURCE, folder, now);
+    show_messagef("Getting the track '%.150s' from the server\n", folder.c_str());
+    return std::string();
+}
+
+void client_transfers_step(NetClient *c, double now)
+{
+    TrackFetch &f = c->fetch;
+    if (f.child >= 0) {
+        int status = child_poll(f.child);
+        if (status >= 0) {
+            f.child = -1;
+            if (f.stage == FETCH_MAKING) {
+                file_index_reset();
+                if (!track_folder_matching(f.folder, f.digest).empty())
+                    fetch_ready(c, "made");
+                else
+                    fetch_download(c, now); // the generator's track differs, or it could not make it here
+            }
+        }
+    }
+    if (c->socket < 0)
+        return;
+    if (transfer_timed_out(f.transfer, now))
+        fetch_failed(c, "The server sent no track '" + f.folder + "' (timed out)");
+    if (transfer_timed_out(c->ghost, now)) {
+        transfer_end(&c->ghost);
+        show_message("The record lap did not come from the server (timed out)\n");
+    }
+    send_ask(c, &f.transfer, now);
+    send_ask(c, &c->ghost, now);
+}
+
+void take_transfer_piece(NetClient *c, const uint8_t *b, int length, double now)
+{
+    switch (transfer_take(&c->ghost, b, length, now)) {
+    case TRANSFER_DONE:
+        return save_ghost(c);
+    case TRANSFER_NONE:
+        transfer_end(&c->ghost);
+        show_message("The server has no record lap of this track\n");
+        return;
+    case TRANSFER_BROKEN:
+        transfer_end(&c->ghost);
+        show_message("The record lap from the server is broken\n");
+        return;
+    case TRANSFER_ADDED:
+        return;
+    }
+    TrackFetch &f = c->fetch;
+    switch (transfer_take(&f.transfer, b, length, now)) {
+    case TRANSFER_DONE:
+        if (f.stage == FETCH_SOURCE)
+            return take_source(c, f.transfer.bytes, now);
+        if (f.stage == FETCH_DOWNLOAD)
+            return take_track(c, f.transfer.bytes);
+        return;
+    case TRANSFER_NONE:
+        if (f.stage == FETCH_SOURCE)
+            return fetch_download(c, now); // a server that tells no source may still send the track
+        return fetch_failed(c, "The server can't send the track '" + f.folder + "'");
+    case TRANSFER_BROKEN:
+        return fetch_failed(c, "The track from the server is broken");
+    }
+}
