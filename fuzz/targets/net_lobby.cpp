@@ -1,6 +1,6 @@
-// The lobby datagrams: the list service's handler (registrations and list
-// questions from a few addresses, with time moving on so entries expire)
-// and the browser's readers of server info and list pages. Each datagram
+// The lobby datagrams: the list service's handler (registrations, info
+// updates and list questions from a few addresses, with time moving on so
+// entries expire) and the browser's readers of server info and list pages. Each datagram
 // is an address byte, a length byte and its bytes.
 #include "fuzz_target.h"
 
@@ -42,6 +42,13 @@ FUZZ_TARGET(net_lobby)
             (info.name.size() > LOBBY_TEXT_MAX || info.riders > 40))
             __builtin_trap();
         if (lobby_read_list(bytes, (int)length, &page) && page.entries.size() > LOBBY_LIST_PAGE)
+            __builtin_trap();
+        if (lobby_read_info_list(bytes, (int)length, &page) &&
+            (page.entries.size() > LOBBY_LIST_PAGE || page.infos.size() != page.entries.size() ||
+             page.known.size() != page.entries.size()))
+            __builtin_trap();
+        uint32_t challenge;
+        if (lobby_read_info_update(bytes, (int)length, &challenge, &info) && info.name.size() > LOBBY_TEXT_MAX)
             __builtin_trap();
         at += length;
         now += head >> 6;

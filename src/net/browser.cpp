@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
+#include <unordered_map>
 
 namespace
 {
@@ -48,8 +49,33 @@ void ask_round(ServerBrowser *b, double now)
         six.port = htons((uint16_t)port);
         send(b->socket, query, six);
     }
-    if (b->have_list_address)
-        send(b->socket, lobby_list_query(b->nonce, 0), b->list_address);
+    if (b->have_list_address) {
+        // A list service too old for info lists answers none: after two
+        // rounds without, plain lists are asked for.
+        if (!b->plain_lists && ++b->info_lists_unanswered > 2)
+            b->plain_lists = true;
+        send(b->socket, b->plain_lists ? lobby_list_query(b->nonce, 0) : lobby_info_list_query(b->nonce, 0),
+             b->list_address);
+    }
+}
+
+// Which listed servers a refresh asks: those whose info the list did not
+// carry, and of the rest the first `shown` by name (for their ping).
+void choose_wanted(ServerBrowser *b)
+{
+    std::unordered_map<uint32_t, const std::string *> names;
+    for (const ServerBrowser::Found &f : b->found)
+        names[f.server.info.id] = &f.server.info.name;
+    std::vector<std::pair<std::string, size_t>> named;
+    b->listed_wanted.assign(b->listed.size(), 1);
+    for (size_t i = 0; i < b->listed.size(); ++i) {
+        auto at = i < b->listed_id.size() && b->listed_id[i] ? names.find(b->listed_id[i]) : names.end();
+        if (at != names.end())
+            named.push_back({*at->second, i});
+    }
+    std::sort(named.begin(), named.end());
+    for (size_t k = b->shown; k < named.size(); ++k)
+        b->listed_wanted[named[k].second] = 0;
 }
 
 // The listed servers, each once a refresh, at a steady pace: a refresh
@@ -70,6 +96,12 @@ void ask_listed(ServerBrowser *b, double now)
                 return;
             b->next_listed = 0;
             b->refresh_started = now;
+            choose_wanted(b);
+        }
+        if (b->next_listed < b->listed_wanted.size() && !b->listed_wanted[b->next_listed]) {
+            if (++b->next_listed == b->listed.size())
+                b->refresh_seconds = std::max(round_seconds, now - b->refresh_started);
+            continue;
         }
         send(b->socket, query, b->listed[b->next_listed]);
         b->listed_asked[b->next_listed] = now;
@@ -93,12 +125,12 @@ void take_info(ServerBrowser *b, const NetAddress &from, const ServerInfo &info,
     // quickest answer of a round is kept.
     for (ServerBrowser::Found &f : b->found)
         if (f.server.info.id == info.id) {
-            if (f.last_heard < b->asked) {
+            if (f.last_answer < b->asked) {
                 f.server.address = from;
                 f.server.ping = now - asked;
             }
             f.server.info = info;
-            f.last_heard = now;
+            f.last_heard = f.last_answer = now;
             return;
         }
     if (b->found.size() >= max_found)
@@ -107,24 +139,58 @@ void take_info(ServerBrowser *b, const NetAddress &from, const ServerInfo &info,
     f.server.address = from;
     f.server.info = info;
     f.server.ping = now - asked;
+    f.last_heard = f.last_answer = now;
+    b->found.push_back(f);
+}
+
+// A server as an info list carries it: shown at once, its ping unknown
+// until it is asked.
+void take_listed_info(ServerBrowser *b, const NetAddress &from, const ServerInfo &info, double now)
+{
+    for (ServerBrowser::Found &f : b->found)
+        if (f.server.info.id == info.id) {
+            if (f.last_answer < 0)
+                f.server.info = info; // its own answer is newer than the list's
+            f.last_heard = now;
+            return;
+        }
+    if (b->found.size() >= max_found)
+        return;
+    ServerBrowser::Found f;
+    f.server.address = from;
+    f.server.info = info;
+    f.server.ping = -1;
     f.last_heard = now;
     b->found.push_back(f);
 }
 
-void take_list(ServerBrowser *b, const ListPage &page, double now)
+void take_list(ServerBrowser *b, const ListPage &page, bool with_info, double now)
 {
     // New servers join the listed ones and are asked at the pace.
-    for (const NetAddress &a : page.entries) {
-        bool known = std::any_of(b->listed.begin(), b->listed.end(),
-                                 [&](const NetAddress &l) { return net_same_address(l, a); });
-        if (known || b->listed.size() >= max_listed)
-            continue;
-        b->listed.push_back(a);
-        b->listed_asked.push_back(now);
+    for (size_t k = 0; k < page.entries.size(); ++k) {
+        const NetAddress &a = page.entries[k];
+        size_t i = 0;
+        while (i < b->listed.size() && !net_same_address(b->listed[i], a))
+            ++i;
+        if (i == b->listed.size()) {
+            if (b->listed.size() >= max_listed)
+                continue;
+            b->listed.push_back(a);
+            b->listed_asked.push_back(now);
+            b->listed_id.push_back(0);
+            b->listed_wanted.push_back(1);
+        }
+        bool known = with_info && k < page.known.size() && page.known[k];
+        b->listed_id[i] = known ? page.infos[k].id : 0;
+        if (known)
+            take_listed_info(b, a, page.infos[k], now);
     }
+    if (with_info)
+        choose_wanted(b);
     int next = page.first + (int)page.entries.size();
     if (!page.entries.empty() && next < page.total)
-        send(b->socket, lobby_list_query(b->nonce, next), b->list_address);
+        send(b->socket, with_info ? lobby_info_list_query(b->nonce, next) : lobby_list_query(b->nonce, next),
+             b->list_address);
 }
 
 void read_socket(ServerBrowser *b, int socket, double now)
@@ -143,7 +209,12 @@ void read_socket(ServerBrowser *b, int socket, double now)
             take_info(b, from, info, now);
         else if (b->have_list_address && net_same_address(from, b->list_address) &&
                  lobby_read_list(buffer, length, &page) && page.nonce == b->nonce)
-            take_list(b, page, now);
+            take_list(b, page, false, now);
+        else if (b->have_list_address && net_same_address(from, b->list_address) &&
+                 lobby_read_info_list(buffer, length, &page) && page.nonce == b->nonce) {
+            b->info_lists_unanswered = 0;
+            take_list(b, page, true, now);
+        }
     }
 }
 

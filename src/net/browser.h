@@ -1,11 +1,14 @@
 // The server browser: finds race servers on the local network (a query
 // broadcast on the LAN's ports, and sent to this machine's own loopback)
-// and, when one is named, through a list service; asks each server listed
-// for its info and ping. browser_poll runs while the list is shown. The LAN
-// is asked every three seconds; the listed servers (as many as the browser
-// keeps) once a refresh each, at most 200 questions a second spread over
-// the refresh, which takes three seconds or as long as that pace needs. A
-// server that has not answered for two refreshes and ten seconds is taken
+// and, when one is named, through a list service, whose list carries each
+// server's last info. browser_poll runs while the list is shown. The LAN
+// is asked every three seconds. A listed server whose info the list
+// carries is shown at once and asked for its ping only when it is among
+// the first `shown` by name; the others are asked for their info; each
+// once a refresh, at most 200 questions a second spread over the refresh,
+// which takes three seconds or as long as that pace needs. A list service
+// that does not answer with info lists is asked for plain ones. A server
+// neither answering nor listed for two refreshes and ten seconds is taken
 // off.
 #pragma once
 
@@ -25,8 +28,13 @@ struct ServerBrowser {
     std::string list_error;                 // why the list service cannot be asked, or ""
     uint32_t nonce = 0, previous_nonce = 0; // of the latest round of questions, and the one before
     double asked = -1e9;                    // when that round was sent
+    size_t shown = 64;                      // rows the list can show: the listed servers asked for a ping
+    bool plain_lists = false;               // the list service gives lists without info
+    int info_lists_unanswered = 0;          // rounds since its last info list
     std::vector<NetAddress> listed;         // from the list service
     std::vector<double> listed_asked;       // when each listed server was asked
+    std::vector<uint32_t> listed_id;        // each one's id when its info was listed (0: not)
+    std::vector<char> listed_wanted;        // whether this refresh asks it
     size_t next_listed = 0;                 // the next listed server to ask
     double refresh_started = -1e9;          // when the listed servers' refresh began
     double refresh_seconds = 3;             // how long the last refresh took
@@ -34,7 +42,8 @@ struct ServerBrowser {
     uint64_t queries_sent = 0; // info questions sent to listed servers
     struct Found {
         FoundServer server;
-        double last_heard = 0;
+        double last_heard = 0;     // an answer, or a list carrying it
+        double last_answer = -1e9; // its own answer
     };
     std::vector<Found> found;
 };

@@ -85,7 +85,11 @@ void take_registration(ListService *l, uint32_t id, uint32_t challenge, const Ne
         refuse(l, now, from, "the list is full");
         return;
     }
-    l->entries.push_back({from, id, now});
+    ListEntry entry;
+    entry.address = from;
+    entry.id = id;
+    entry.last_seen = now;
+    l->entries.push_back(entry);
     l->addresses.push_back(from);
     char text[NET_ADDRESS_TEXT];
     net_address_text(from, text, sizeof text);
@@ -128,11 +132,25 @@ void list_service_handle(ListService *l, const uint8_t *bytes, int length, const
 {
     uint32_t id, challenge, nonce;
     int first;
+    ServerInfo info;
     if (lobby_read_register(bytes, length, &id, &challenge)) {
         take_registration(l, id, challenge, from, now);
     } else if (lobby_read_list_query(bytes, length, &nonce, &first)) {
         ++l->list_pages;
         send(l, lobby_list(nonce, l->addresses, first), from);
+    } else if (lobby_read_info_list_query(bytes, length, &nonce, &first)) {
+        ++l->list_pages;
+        std::vector<const ServerInfo *> infos;
+        for (const ListEntry &e : l->entries)
+            infos.push_back(e.info_known ? &e.info : nullptr);
+        send(l, lobby_info_list(nonce, l->addresses, infos, first), from);
+    } else if (lobby_read_info_update(bytes, length, &challenge, &info)) {
+        // Only from a listed server's own address, with its challenge.
+        for (ListEntry &e : l->entries)
+            if (net_same_address(e.address, from) && challenge == list_service_challenge(*l, from) && info.id == e.id) {
+                e.info = info;
+                e.info_known = true;
+            }
     } else {
         ++l->datagrams_dropped;
     }

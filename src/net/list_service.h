@@ -1,6 +1,8 @@
 // The list service: race servers on the internet register with it, and
-// players ask it for the list. It keeps addresses only; what each server
-// runs is asked of the server itself (which also gives the ping).
+// players ask it for the list. It keeps each server's address and the last
+// info the server sent with its registration, so that a browser can show
+// thousands of servers without asking each (it asks the ones it shows for
+// their ping).
 //
 // A server is listed under the address its registration came from and no
 // other: a registration must carry the challenge the service sent to that
@@ -23,6 +25,8 @@ struct ListEntry {
     NetAddress address;
     uint32_t id = 0;
     double last_seen = 0;
+    bool info_known = false;
+    ServerInfo info;
 };
 
 struct ListService {

@@ -13,6 +13,11 @@ namespace
 struct Out {
     std::vector<uint8_t> bytes;
     void u8(int v) { bytes.push_back((uint8_t)v); }
+    void u16(int v)
+    {
+        u8(v & 0xff);
+        u8(v >> 8 & 0xff);
+    }
     void u32(uint32_t v)
     {
         for (int i = 0; i < 4; ++i)
@@ -57,6 +62,11 @@ struct In {
             return 0;
         return bytes[at++];
     }
+    int u16()
+    {
+        int lo = u8();
+        return lo | u8() << 8;
+    }
     std::string text()
     {
         int n = u8();
@@ -77,6 +87,101 @@ struct In {
 bool is(const uint8_t *bytes, int length, int kind, int min_length)
 {
     return bytes && length >= min_length && bytes[0] == kind;
+}
+
+// Address bytes: a family byte (4 or 6), the address, the port (network
+// order).
+void put_address(Out *o, const NetAddress &a)
+{
+    o->u8(a.family == NET_IPV6 ? 6 : 4);
+    o->bytes.insert(o->bytes.end(), a.address, a.address + (a.family == NET_IPV6 ? 16 : 4));
+    const uint8_t *port = (const uint8_t *)&a.port;
+    o->u8(port[0]);
+    o->u8(port[1]);
+}
+
+// A list page (69), or an info list page (72) when `infos` are given.
+std::vector<uint8_t> list_page(int kind, uint32_t nonce, const std::vector<NetAddress> &all,
+                               const std::vector<const ServerInfo *> *infos, int first)
+{
+    Out o;
+    o.u8(kind);
+    o.u32(nonce);
+    o.u32((uint32_t)all.size());
+    first = std::max(0, std::min(first, (int)all.size()));
+    o.u32((uint32_t)first);
+    size_t count_at = o.bytes.size();
+    o.u8(0);
+    int count = 0;
+    for (int i = first; i < (int)all.size() && count < LOBBY_LIST_PAGE; ++i) {
+        size_t before = o.bytes.size();
+        put_address(&o, all[(size_t)i]);
+        if (infos) {
+            const ServerInfo *info = (size_t)i < infos->size() ? (*infos)[(size_t)i] : nullptr;
+            ServerInfo none;
+            const ServerInfo &v = info ? *info : none;
+            o.u32(v.id);
+            o.u8(std::min(v.riders, 255));
+            o.u8(std::min(v.max_riders, 255));
+            o.u8((v.password ? 1 : 0) | (info ? 2 : 0));
+            o.u16(std::min(v.laps, 65535));
+            o.u16(std::min(v.minutes, 65535));
+            o.text(v.name);
+            o.text(v.track);
+        }
+        if ((int)o.bytes.size() > LOBBY_LIST_QUERY_BYTES) {
+            o.bytes.resize(before); // an answer never outgrows its question
+            break;
+        }
+        ++count;
+    }
+    o.bytes[count_at] = (uint8_t)count;
+    return o.bytes;
+}
+
+bool read_list_page(const uint8_t *bytes, int length, int kind, ListPage *page)
+{
+    if (!is(bytes, length, kind, 14))
+        return false;
+    In in{bytes, length};
+    ListPage p;
+    p.nonce = in.u32();
+    p.total = (int)std::min<uint32_t>(in.u32(), 1u << 20);
+    p.first = (int)std::min<uint32_t>(in.u32(), 1u << 20);
+    int count = in.u8();
+    if (count > LOBBY_LIST_PAGE)
+        return false;
+    for (int k = 0; k < count; ++k) {
+        NetAddress a;
+        int family = in.u8();
+        int bytes_of_address = family == 6 ? 16 : family == 4 ? 4 : -1;
+        if (bytes_of_address < 0 || !in.need(bytes_of_address + 2))
+            return false;
+        a.family = family == 6 ? NET_IPV6 : NET_IPV4;
+        memcpy(a.address, bytes + in.at, (size_t)bytes_of_address);
+        in.at += bytes_of_address;
+        memcpy(&a.port, bytes + in.at, 2);
+        in.at += 2;
+        p.entries.push_back(a);
+        if (kind != LOBBY_INFO_LIST)
+            continue;
+        ServerInfo i;
+        i.id = in.u32();
+        i.riders = std::min(in.u8(), (int)SLOTS);
+        i.max_riders = std::min(in.u8(), (int)SLOTS);
+        int flags = in.u8();
+        i.password = flags & 1;
+        i.laps = std::min(in.u16(), 1000);
+        i.minutes = in.u16();
+        i.name = in.text();
+        i.track = in.text();
+        p.infos.push_back(i);
+        p.known.push_back((flags & 2) != 0);
+    }
+    if (in.short_read)
+        return false;
+    *page = p;
+    return true;
 }
 
 } // namespace
@@ -137,23 +242,45 @@ std::vector<uint8_t> lobby_list_query(uint32_t nonce, int first)
 
 std::vector<uint8_t> lobby_list(uint32_t nonce, const std::vector<NetAddress> &all, int first)
 {
-    Out o;
-    o.u8(LOBBY_LIST);
-    o.u32(nonce);
-    o.u32((uint32_t)all.size());
-    first = std::max(0, std::min(first, (int)all.size()));
-    o.u32((uint32_t)first);
-    int count = std::min<int>(LOBBY_LIST_PAGE, (int)all.size() - first);
-    o.u8(count);
-    for (int i = first; i < first + count; ++i) {
-        const NetAddress &a = all[(size_t)i];
-        o.u8(a.family == NET_IPV6 ? 6 : 4);
-        o.bytes.insert(o.bytes.end(), a.address, a.address + (a.family == NET_IPV6 ? 16 : 4));
-        const uint8_t *port = (const uint8_t *)&a.port;
-        o.u8(port[0]);
-        o.u8(port[1]);
-    }
-    return o.bytes;
+    return list_page(LOBBY_LIST, nonce, all, nullptr, first);
+}
+
+std::vector<uint8_t> lobby_info_list(uint32_t nonce, const std::vector<NetAddress> &all,
+                                     const std::vector<const ServerInfo *> &infos, int first)
+{
+    return list_page(LOBBY_INFO_LIST, nonce, all, &infos, first);
+}
+
+std::vector<uint8_t> lobby_info_update(uint32_t challenge, const ServerInfo &info)
+{
+    std::vector<uint8_t> bytes = lobby_info(challenge, info);
+    bytes[0] = LOBBY_INFO_UPDATE;
+    return bytes;
+}
+
+bool lobby_read_info_update(const uint8_t *bytes, int length, uint32_t *challenge, ServerInfo *info)
+{
+    if (!is(bytes, length, LOBBY_INFO_UPDATE, 1))
+        return false;
+    std::vector<uint8_t> as_info(bytes, bytes + length);
+    as_info[0] = LOBBY_INFO;
+    return lobby_read_info(as_info.data(), length, challenge, info);
+}
+
+std::vector<uint8_t> lobby_info_list_query(uint32_t nonce, int first)
+{
+    std::vector<uint8_t> bytes = lobby_list_query(nonce, first);
+    bytes[0] = LOBBY_INFO_LIST_QUERY;
+    return bytes;
+}
+
+bool lobby_read_info_list_query(const uint8_t *bytes, int length, uint32_t *nonce, int *first)
+{
+    if (!is(bytes, length, LOBBY_INFO_LIST_QUERY, LOBBY_LIST_QUERY_BYTES))
+        return false;
+    *nonce = wire_u32(bytes, 1);
+    *first = (int)std::min<uint32_t>(wire_u32(bytes, 5), 1u << 30);
+    return true;
 }
 
 bool lobby_read_query(const uint8_t *bytes, int length, uint32_t *nonce)
@@ -213,33 +340,12 @@ bool lobby_read_list_query(const uint8_t *bytes, int length, uint32_t *nonce, in
 
 bool lobby_read_list(const uint8_t *bytes, int length, ListPage *page)
 {
-    if (!is(bytes, length, LOBBY_LIST, 14))
-        return false;
-    In in{bytes, length};
-    ListPage p;
-    p.nonce = in.u32();
-    p.total = (int)std::min<uint32_t>(in.u32(), 1u << 20);
-    p.first = (int)std::min<uint32_t>(in.u32(), 1u << 20);
-    int count = in.u8();
-    if (count > LOBBY_LIST_PAGE)
-        return false;
-    for (int k = 0; k < count; ++k) {
-        NetAddress a;
-        int family = in.u8();
-        int bytes_of_address = family == 6 ? 16 : family == 4 ? 4 : -1;
-        if (bytes_of_address < 0 || !in.need(bytes_of_address + 2))
-            return false;
-        a.family = family == 6 ? NET_IPV6 : NET_IPV4;
-        memcpy(a.address, bytes + in.at, (size_t)bytes_of_address);
-        in.at += bytes_of_address;
-        memcpy(&a.port, bytes + in.at, 2);
-        in.at += 2;
-        p.entries.push_back(a);
-    }
-    if (in.short_read)
-        return false;
-    *page = p;
-    return true;
+    return read_list_page(bytes, length, LOBBY_LIST, page);
+}
+
+bool lobby_read_info_list(const uint8_t *bytes, int length, ListPage *page)
+{
+    return read_list_page(bytes, length, LOBBY_INFO_LIST, page);
 }
 
 std::string found_server_line(const FoundServer &s)
@@ -251,10 +357,12 @@ std::string found_server_line(const FoundServer &s)
         snprintf(format, sizeof format, "%d min", s.info.minutes);
     else
         snprintf(format, sizeof format, "%d laps", s.info.laps);
+    char ping[32] = "- ms"; // listed with its info, not asked
+    if (s.ping >= 0)
+        snprintf(ping, sizeof ping, "%d ms", (int)(s.ping * 1000 + 0.5));
     char line[512];
-    snprintf(line, sizeof line, "%s\t%s\t%d/%d\t%s\t%s\t%d ms\t%s", s.info.name.c_str(), s.info.track.c_str(),
-             s.info.riders, s.info.max_riders, format, s.info.password ? "password" : "open",
-             (int)(s.ping * 1000 + 0.5), address);
+    snprintf(line, sizeof line, "%s\t%s\t%d/%d\t%s\t%s\t%s\t%s", s.info.name.c_str(), s.info.track.c_str(),
+             s.info.riders, s.info.max_riders, format, s.info.password ? "password" : "open", ping, address);
     return line;
 }
 

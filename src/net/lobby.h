@@ -44,6 +44,9 @@ enum LobbyKind {
     LOBBY_CHALLENGE = 67,
     LOBBY_LIST_QUERY = 68,
     LOBBY_LIST = 69,
+    LOBBY_INFO_UPDATE = 70,
+    LOBBY_INFO_LIST_QUERY = 71,
+    LOBBY_INFO_LIST = 72,
 };
 
 enum {
@@ -69,7 +72,7 @@ struct ServerInfo {
 struct FoundServer {
     NetAddress address;
     ServerInfo info;
-    double ping = 0; // seconds from question to answer
+    double ping = 0; // seconds from question to answer; below 0: not asked
 };
 
 // Datagram builders: the bytes to send.
@@ -90,11 +93,26 @@ struct ListPage {
     uint32_t nonce = 0;
     int total = 0, first = 0;
     std::vector<NetAddress> entries;
+    std::vector<ServerInfo> infos; // an info list's: each entry's info
+    std::vector<char> known;       // and whether the service knew it
 };
 bool lobby_read_list(const uint8_t *bytes, int length, ListPage *page);
+bool lobby_read_info_list(const uint8_t *bytes, int length, ListPage *page);
 
 // The list page of entries [first, first + LOBBY_LIST_PAGE) of a list.
 std::vector<uint8_t> lobby_list(uint32_t nonce, const std::vector<NetAddress> &all, int first);
+
+// The info list's page from entry `first`: as many as fit (null infos are
+// entries whose info is not known).
+std::vector<uint8_t> lobby_info_list(uint32_t nonce, const std::vector<NetAddress> &all,
+                                     const std::vector<const ServerInfo *> &infos, int first);
+
+// The info update (a server's info to the list service) and the info
+// list's question.
+std::vector<uint8_t> lobby_info_update(uint32_t challenge, const ServerInfo &info);
+bool lobby_read_info_update(const uint8_t *bytes, int length, uint32_t *challenge, ServerInfo *info);
+std::vector<uint8_t> lobby_info_list_query(uint32_t nonce, int first);
+bool lobby_read_info_list_query(const uint8_t *bytes, int length, uint32_t *nonce, int *first);
 
 // "name  track  riders/max  3 laps|10 min  [password]  ping ms  address": one
 // server a line, as rutvale-sim --servers prints it.

@@ -23,12 +23,6 @@ void send_bytes(Server *s, const std::vector<uint8_t> &bytes, const NetAddress &
     s->bytes_sent += bytes.size();
 }
 
-void register_with_list(Server *s, double now)
-{
-    s->last_registration = now;
-    send_bytes(s, lobby_register(s->id, s->list_challenge), s->list_address);
-}
-
 ServerInfo info_of(const Server &s)
 {
     ServerInfo i;
@@ -43,11 +37,21 @@ ServerInfo info_of(const Server &s)
     return i;
 }
 
+// A registration, and with the challenge known the server's info, which
+// the service passes on in its lists.
+void register_with_list(Server *s, double now)
+{
+    s->last_registration = now;
+    send_bytes(s, lobby_register(s->id, s->list_challenge), s->list_address);
+    if (s->list_challenge != 0)
+        send_bytes(s, lobby_info_update(s->list_challenge, info_of(*s)), s->list_address);
+}
+
 } // namespace
 
 bool server_lobby_handle(Server *s, const uint8_t *b, int length, const NetAddress &from, double now)
 {
-    if (length < 1 || b[0] < LOBBY_QUERY || b[0] > LOBBY_LIST)
+    if (length < 1 || b[0] < LOBBY_QUERY || b[0] > LOBBY_INFO_LIST)
         return false;
     uint32_t nonce, challenge;
     if (lobby_read_query(b, length, &nonce)) {

@@ -326,7 +326,10 @@ void server_list_extras(const Menus &m, const MenuContext &ctx)
             snprintf(length, sizeof length, "%d min", f.info.minutes);
         else
             snprintf(length, sizeof length, "%d laps", f.info.laps);
-        snprintf(ping, sizeof ping, "%d ms", (int)(f.ping * 1000 + 0.5));
+        if (f.ping >= 0)
+            snprintf(ping, sizeof ping, "%d ms", (int)(f.ping * 1000 + 0.5));
+        else
+            snprintf(ping, sizeof ping, "-"); // listed with its info, not asked yet
         const char *cells[] = {f.info.track.c_str(), riders, length, f.info.password ? "Password" : "Open", ping};
         float x0 = (float)r.rect[0], x1 = (float)r.rect[2];
         float y = (float)r.rect[1] + g.unit * 0.125f;

@@ -13,7 +13,9 @@
 #include <arpa/inet.h>
 #include <functional>
 #include <memory>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace
@@ -128,6 +130,62 @@ TEST_F(LobbyTest, DiscoveryFindsTwoServersWithTheirDetails)
     browser_close(&browser);
 }
 
+// A thousand info questions a second from another address (127.0.0.2)
+// while an honest browser looks: the flood gets a few answers a second and
+// the browser still sees the server.
+TEST_F(LobbyTest, AFloodOfQuestionsLeavesTheServerFoundByOthers)
+{
+    int port = free_ports(43000 + getpid() % 20000, 1);
+    ASSERT_GT(port, 0);
+    ServerConfig config;
+    config.port = port;
+    config.tracks = {"quarry"};
+    config.name = "Flooded";
+    open_server(config);
+
+    int flood = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(flood, 0);
+    sockaddr_in self = {};
+    self.sin_family = AF_INET;
+    self.sin_addr.s_addr = htonl(0x7f000002); // 127.0.0.2
+    ASSERT_EQ(bind(flood, (sockaddr *)&self, sizeof self), 0);
+    sockaddr_in target = {};
+    target.sin_family = AF_INET;
+    target.sin_port = htons((uint16_t)port);
+    target.sin_addr.s_addr = htonl(0x7f000001);
+    std::vector<uint8_t> query = lobby_query(99);
+
+    ServerBrowser browser;
+    browser.lan_first_port = port;
+    browser.lan_ports = 1;
+    ASSERT_TRUE(browser_open(&browser));
+    double now = 100;
+    int sent = 0, answered = 0;
+    uint8_t answer[2048];
+    // Four seconds of the parties' clock (in about one of real time).
+    bool seen = false;
+    for (int n = 0; n < 4000; ++n) {
+        now += 0.001;
+        sent += sendto(flood, query.data(), query.size(), 0, (sockaddr *)&target, sizeof target) > 0;
+        for (auto &s : servers) {
+            server_receive(s.get(), now);
+            server_step(s.get(), now);
+        }
+        browser_poll(&browser, now);
+        while (recv(flood, answer, sizeof answer, 0) > 0)
+            ++answered;
+        if (n % 50 == 0)
+            usleep(200);
+        seen |= !browser.found.empty() && browser.found[0].server.info.name == "Flooded";
+    }
+    close(flood);
+    browser_close(&browser);
+    EXPECT_GE(sent, 3900);
+    EXPECT_TRUE(seen) << "the honest browser lost the server in the flood";
+    EXPECT_LE(answered, 4 * 4 + 8) << "the flood was answered beyond its network's share";
+    EXPECT_GE(answered, 4);
+}
+
 TEST_F(LobbyTest, ListServiceListsRegisteredServersExpiresTheSilentAndRefusesForgery)
 {
     int base = free_ports(43000 + getpid() % 20000, 4);
@@ -164,6 +222,32 @@ TEST_F(LobbyTest, ListServiceListsRegisteredServersExpiresTheSilentAndRefusesFor
         },
         [&] { return browser.found.size() == 3; }));
     browser_close(&browser);
+
+    // The list carries each server's info: a browser that can show one row
+    // lists all three at once and asks only the first by name for a ping.
+    for (const ListEntry &e : service.entries)
+        EXPECT_TRUE(e.info_known);
+    ServerBrowser few;
+    few.list_service = "localhost:" + std::to_string(base);
+    few.lan_ports = 0;
+    few.shown = 1;
+    ASSERT_TRUE(browser_open(&few));
+    pump(
+        &now, 4,
+        [&](double t) {
+            serve(t);
+            browser_poll(&few, t);
+        },
+        [] { return false; });
+    std::vector<FoundServer> listed = browser_servers(few);
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[1].info.name, "Server 2");
+    EXPECT_EQ(listed[1].info.track, "quarry");
+    EXPECT_GE(listed[0].ping, 0) << "the row shown was not asked for its ping";
+    EXPECT_LT(listed[1].ping, 0);
+    EXPECT_LT(listed[2].ping, 0);
+    EXPECT_LE(few.queries_sent, 3u);
+    browser_close(&few);
 
     // A registration carrying the challenge of another address (as a
     // forger learns one for itself and claims to be elsewhere, or replays
@@ -363,6 +447,38 @@ TEST(Lobby, DatagramsReadBackAndBrokenOnesAreRefused)
     EXPECT_FALSE(lobby_read_list(page.data(), (int)page.size() - 1, &p));
     page[13] = 200; // more entries than a page holds
     EXPECT_FALSE(lobby_read_list(page.data(), (int)page.size(), &p));
+
+    // An info list: as many entries as fit the question's size, each with
+    // its info or marked unknown.
+    std::vector<ServerInfo> infos(all.size(), info);
+    std::vector<const ServerInfo *> known;
+    for (size_t i = 0; i < all.size(); ++i) {
+        infos[i].id = (uint32_t)i;
+        known.push_back(i % 3 ? &infos[i] : nullptr);
+    }
+    page = lobby_info_list(6, all, known, 10);
+    EXPECT_LE(page.size(), (size_t)LOBBY_LIST_QUERY_BYTES);
+    ASSERT_TRUE(lobby_read_info_list(page.data(), (int)page.size(), &p));
+    ASSERT_GE(p.entries.size(), 10u);
+    EXPECT_EQ(p.first, 10);
+    for (size_t k = 0; k < p.entries.size(); ++k) {
+        EXPECT_TRUE(net_same_address(p.entries[k], all[10 + k]));
+        EXPECT_EQ((bool)p.known[k], (10 + k) % 3 != 0) << k;
+        if (p.known[k]) {
+            EXPECT_EQ(p.infos[k].id, 10 + k);
+            EXPECT_EQ(p.infos[k].laps, 5);
+            EXPECT_EQ(p.infos[k].track, "quarry");
+        }
+    }
+    for (size_t cut = 14; cut < page.size(); cut += 7)
+        EXPECT_FALSE(lobby_read_info_list(page.data(), (int)cut, &p)) << cut;
+    EXPECT_FALSE(lobby_read_list(page.data(), (int)page.size(), &p)) << "an info list is no plain list";
+    std::vector<uint8_t> update = lobby_info_update(77, info);
+    uint32_t challenge;
+    ASSERT_TRUE(lobby_read_info_update(update.data(), (int)update.size(), &challenge, &back));
+    EXPECT_EQ(challenge, 77u);
+    EXPECT_EQ(back.id, 99u);
+    EXPECT_FALSE(lobby_read_info(update.data(), (int)update.size(), &nonce, &back));
 
     // Questions shorter than their padding are not answered.
     std::vector<uint8_t> query = lobby_query(1);
