@@ -169,6 +169,7 @@ struct Server {
     std::vector<LapRecords> records;
     std::vector<std::string> record_demos;
     std::vector<ServerWhole> record_wholes; // the record demos as sent, with their digests
+    RateEntry transfer_rate;                // transfer pieces sent to anyone
 };
 
 // Reads the rotation's tracks (their digests and lap gates) and, with a

@@ -1,6 +1,8 @@
 // The race server's side of transfers: the record lap's demo, the source of
 // a track and the track's archive, sent a window at a time within each
-// client's share (1024 pieces a second, bursts of 64).
+// client's share (1024 pieces a second, bursts of 64) and the server's
+// (4096 pieces a second in all, about 4 MB), so that downloads never take
+// the line the race needs.
 #include "net/server_local.h"
 
 #include "files/digest.h"
@@ -10,7 +12,13 @@
 namespace
 {
 
-const double pieces_per_second = 1024, pieces_burst = 64;
+const double pieces_per_second = 1024, pieces_burst = 64, all_pieces_per_second = 4096, all_pieces_burst = 256;
+
+bool may_send(Server *s, ServerClient *c, double now)
+{
+    return rate_take(&c->transfer_rate, now, pieces_per_second, pieces_burst) &&
+           rate_take(&s->transfer_rate, now, all_pieces_per_second, all_pieces_burst);
+}
 
 // The whole asked for and its digest; null when the server has none.
 const ServerWhole *whole_of(Server *s, int what, const std::string &name)
@@ -78,7 +86,7 @@ void take_transfer_ask(Server *s, int slot, const uint8_t *b, int length, double
     uint32_t pieces = transfer_pieces((uint32_t)bytes.size());
     ServerClient &c = s->clients[slot];
     if (bytes.empty()) {
-        if (rate_take(&c.transfer_rate, now, pieces_per_second, pieces_burst)) {
+        if (may_send(s, &c, now)) {
             WireWriter w;
             transfer_write_piece(&w, ask.what, ask.name, bytes, digest, 0);
             send_client(s, slot, w);
@@ -86,7 +94,7 @@ void take_transfer_ask(Server *s, int slot, const uint8_t *b, int length, double
         return;
     }
     for (uint32_t p = ask.first; p < pieces && p < ask.first + (uint32_t)ask.count; ++p) {
-        if (!rate_take(&c.transfer_rate, now, pieces_per_second, pieces_burst))
+        if (!may_send(s, &c, now))
             break; // the client asks again for what did not come
         WireWriter w;
         transfer_write_piece(&w, ask.what, ask.name, bytes, digest, p);
