@@ -197,7 +197,16 @@ void take_transfer_piece(NetClient *c, const uint8_t *b, int length, double now)
         return;
     }
     TrackFetch &f = c->fetch;
+    uint32_t before = f.transfer.pieces_in;
     switch (transfer_take(&f.transfer, b, length, now)) {
+    case TRANSFER_ADDED: {
+        // A long download says how far it has got, a quarter at a time.
+        size_t pieces = f.transfer.have.size();
+        if (f.stage == FETCH_DOWNLOAD && pieces >= 256 && before * 4 / pieces != f.transfer.pieces_in * 4 / pieces)
+            show_messagef("Downloading the track '%.150s': %d %%\n", f.folder.c_str(),
+                          (int)(f.transfer.pieces_in * 4 / pieces * 25));
+        return;
+    }
     case TRANSFER_DONE:
         if (f.stage == FETCH_SOURCE)
             return take_source(c, f.transfer.bytes, now);
