@@ -4,13 +4,19 @@
 #include "platform/log.h"
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
 #include <elfutils/libdwfl.h>
 #include <execinfo.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace
 {
@@ -59,11 +65,14 @@ const char *signal_name(int signal)
     return "signal";
 }
 
-// Each frame by name, file and line, as far as the symbols and the debug
-// information go. This is past what a signal handler may safely do (libdw
-// reads files and allocates), so it comes after the raw frames are out: if
-// it fails, they are there.
-void name_frames(int fd, void *const *frames, int count)
+const char name_frames_option[] = "--name-crash-frames";
+
+// Each frame of a process by name, file and line, as far as the symbols and
+// the debug information go. libdw reads files and allocates, which a
+// signal handler may not do (a crash inside malloc would hang on its own
+// lock), so a crashed program runs this in a fresh copy of itself started
+// for the purpose, reading the crashed process's maps.
+void name_frames(int fd, int pid, void *const *frames, int count)
 {
     static char *debuginfo_path = nullptr;
     static const Dwfl_Callbacks callbacks = {dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr,
@@ -71,7 +80,7 @@ void name_frames(int fd, void *const *frames, int count)
     Dwfl *dwfl = dwfl_begin(&callbacks);
     if (!dwfl)
         return;
-    if (dwfl_linux_proc_report(dwfl, getpid()) != 0 || dwfl_report_end(dwfl, nullptr, nullptr) != 0) {
+    if (dwfl_linux_proc_report(dwfl, pid) != 0 || dwfl_report_end(dwfl, nullptr, nullptr) != 0) {
         dwfl_end(dwfl);
         return;
     }
@@ -107,6 +116,84 @@ void name_frames(int fd, void *const *frames, int count)
     dwfl_end(dwfl);
 }
 
+// A hexadecimal number into a buffer, without printf.
+void hex_text(uintptr_t value, char *out)
+{
+    char digits[2 * sizeof value];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789abcdef"[value & 15];
+        value >>= 4;
+    } while (value);
+    *out++ = '0', *out++ = 'x';
+    while (n > 0)
+        *out++ = digits[--n];
+    *out = 0;
+}
+
+// Starts this program again to name the frames (its output to the log) and
+// waits for it ten seconds at most. Only async-signal-safe calls: the
+// arguments are built in static buffers, the copy is made by the fork
+// system call itself (no fork handlers) and replaced at once.
+void name_frames_outside(int fd, void *const *frames, int count)
+{
+    static char numbers[66][24];
+    static char *argv[70];
+    int n = 0;
+    argv[n++] = (char *)program_name;
+    argv[n++] = (char *)name_frames_option;
+    hex_text((uintptr_t)getpid(), numbers[0]);
+    argv[n++] = numbers[0];
+    for (int i = 0; i < count && i < 64; ++i) {
+        hex_text((uintptr_t)frames[i], numbers[i + 1]);
+        argv[n++] = numbers[i + 1];
+    }
+    argv[n] = nullptr;
+    long child = syscall(SYS_fork);
+    if (child == 0) {
+        if (fd != STDOUT_FILENO)
+            dup2(fd, STDOUT_FILENO);
+        execve("/proc/self/exe", argv, environ);
+        _exit(127);
+    }
+    if (child < 0)
+        return;
+    for (int waited = 0; waited < 1000; ++waited) {
+        int status;
+        if (waitpid((pid_t)child, &status, WNOHANG) == (pid_t)child)
+            return;
+        struct timespec pause = {0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    kill((pid_t)child, SIGKILL);
+    waitpid((pid_t)child, nullptr, 0);
+    say(fd, "Crash: naming the frames took too long\n");
+}
+
+// When this process is the copy a crash started: names the frames given on
+// its command line and ends.
+void name_frames_if_asked()
+{
+    FILE *f = fopen("/proc/self/cmdline", "rb");
+    if (!f)
+        return;
+    static char text[4096];
+    size_t n = fread(text, 1, sizeof text - 1, f);
+    fclose(f);
+    text[n] = 0;
+    const char *end = text + n, *arg = text + strlen(text) + 1;
+    if (arg >= end || strcmp(arg, name_frames_option) != 0)
+        return;
+    arg += strlen(arg) + 1;
+    void *frames[64];
+    int count = 0, pid = arg < end ? (int)strtoul(arg, nullptr, 16) : 0;
+    for (arg += strlen(arg) + 1; arg < end && count < 64; arg += strlen(arg) + 1)
+        frames[count++] = (void *)(uintptr_t)strtoull(arg, nullptr, 16);
+    if (pid > 0)
+        name_frames(STDOUT_FILENO, pid, frames, count);
+    _exit(0);
+}
+
 void on_crash(int signal)
 {
     int log = zeph_log_fd();
@@ -120,7 +207,7 @@ void on_crash(int signal)
     void *frames[64];
     int count = backtrace(frames, 64);
     backtrace_symbols_fd(frames, count, log);
-    name_frames(log, frames, count);
+    name_frames_outside(log, frames, count);
     say(log, "Crash: end of backtrace\n");
     say(STDERR_FILENO, program_name);
     say(STDERR_FILENO, " crashed (");
@@ -141,6 +228,7 @@ void on_crash(int signal)
 void install_crash_handler(const char *program)
 {
     program_name = program;
+    name_frames_if_asked();
 #if defined(__SANITIZE_ADDRESS__)
     return; // the address sanitizer's own report says more
 #elif defined(__has_feature)
