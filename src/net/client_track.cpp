@@ -61,7 +61,12 @@ void take_source(NetClient *c, const std::vector<uint8_t> &bytes, double now)
                  std::string(bytes.begin(), bytes.end()).c_str());
         return fetch_download(c, now);
     }
-    if (source.generated && source.mark.version == TRACKGEN_VERSION) {
+    // The generator makes the track among the player's own, in the folder
+    // of its name: only when that is the server's folder and none of the
+    // home's own folders (a hostile server could otherwise name "demos").
+    bool own_folder = trackgen_folder_of(source.mark.name) == f.folder && f.folder != "demos" &&
+                      f.folder != downloads_folder && f.folder != "server-records";
+    if (source.generated && source.mark.version == TRACKGEN_VERSION && own_folder) {
         std::vector<std::string> argv = {game_program("rutvale-trackgen"),
                                          "--seed",
                                          std::to_string(source.mark.seed),

@@ -4,6 +4,7 @@
 #include "files/game_file.h"
 #include "track/track_list.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -45,6 +46,20 @@ bool trackgen_mark_parse(const std::string &text, TrackgenMark *m)
     m->design = design;
     m->name = text.substr(from, end - from);
     return true;
+}
+
+std::string trackgen_folder_of(const std::string &name)
+{
+    std::string folder;
+    for (unsigned char c : name) {
+        if (isalnum(c) && c < 128)
+            folder += (char)tolower(c);
+        else if (!folder.empty() && folder.back() != '-')
+            folder += '-';
+    }
+    while (!folder.empty() && folder.back() == '-')
+        folder.pop_back();
+    return folder.substr(0, 40);
 }
 
 bool trackgen_mark_read(const std::string &folder, TrackgenMark *mark)

@@ -31,5 +31,10 @@ std::string trackgen_mark_text(const TrackgenMark &mark);
 // for an older mark that tells no design).
 bool trackgen_mark_parse(const std::string &text, TrackgenMark *mark);
 
+// The folder rutvale-trackgen makes for a display name: lower-case letters
+// and digits, a dash for each run of anything else, at most 40 characters;
+// empty when nothing is left.
+std::string trackgen_folder_of(const std::string &name);
+
 // The mark of a track folder of the game files; false when it has none.
 bool trackgen_mark_read(const std::string &folder, TrackgenMark *mark);

@@ -177,6 +177,11 @@ TEST(TrackTravel, SourcesReadBackAndArchivesUnpackOnlyWhole)
     ASSERT_TRUE(trackgen_mark_parse("Made by rutvale-trackgen from seed 3, style hill, named \"Old\".\n", &mark));
     EXPECT_EQ(mark.version, 0) << "a mark of before versions tells no design";
     EXPECT_FALSE(trackgen_mark_parse("Made by hand", &mark));
+    // The folder the generator makes of a name, which a client checks
+    // against the server's before making a track among the player's own.
+    for (auto [name, folder] : std::vector<std::pair<std::string, std::string>>{
+             {"Travel Seven", "travel-seven"}, {"  Big \"Q\" 4!", "big-q-4"}, {"../demos", "demos"}, {"!!!", ""}})
+        EXPECT_EQ(trackgen_folder_of(name), folder) << name;
 }
 
 class TrackDownloadTest : public NetRaceTest

@@ -84,22 +84,6 @@ bool make_scratch(const fs::path &home, fs::path *scratch)
     return false;
 }
 
-// The folder of a display name: lower-case letters and digits, a dash for
-// each run of anything else; empty when nothing is left.
-std::string folder_of(const std::string &name)
-{
-    std::string folder;
-    for (unsigned char c : name) {
-        if (isalnum(c) && c < 128)
-            folder += (char)tolower(c);
-        else if (!folder.empty() && folder.back() != '-')
-            folder += '-';
-    }
-    while (!folder.empty() && folder.back() == '-')
-        folder.pop_back();
-    return folder.substr(0, 40);
-}
-
 bool printable(const std::string &name)
 {
     return !name.empty() && name.size() <= 60 &&
@@ -151,7 +135,7 @@ int main(int argc, char **argv)
         {"--name", "NAME", "the track's name in the game (default: the style and the seed)",
          [&](const char *v) {
              name = v;
-             return printable(name) && !folder_of(name).empty();
+             return printable(name) && !trackgen_folder_of(name).empty();
          },
          "--name needs 1 to 60 printable characters, some of them letters or digits"},
         {"--design", "N", "make design N of the seed (as a track's mark names it), untested and untaught",
@@ -182,7 +166,7 @@ int main(int argc, char **argv)
     }
     if (name.empty())
         name = std::string(style_names[style]) + " " + std::to_string((uint32_t)seed);
-    std::string folder = folder_of(name);
+    std::string folder = trackgen_folder_of(name);
 
     if (!getenv("RV_HOME") && !data_beside_executable())
         setenv("RV_HOME", GAME_DIR, 1);
