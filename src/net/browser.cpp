@@ -113,6 +113,24 @@ void ask_listed(ServerBrowser *b, double now)
     }
 }
 
+// The found server of an id, or a new one at an address with an info (null
+// when the browser keeps as many as it can show).
+ServerBrowser::Found *found_entry(ServerBrowser *b, const NetAddress &from, const ServerInfo &info, bool *added)
+{
+    *added = false;
+    for (ServerBrowser::Found &f : b->found)
+        if (f.server.info.id == info.id)
+            return &f;
+    if (b->found.size() >= max_found)
+        return nullptr;
+    b->found.emplace_back();
+    ServerBrowser::Found &f = b->found.back();
+    f.server.address = from;
+    f.server.info = info;
+    *added = true;
+    return &f;
+}
+
 void take_info(ServerBrowser *b, const NetAddress &from, const ServerInfo &info, double now)
 {
     // A listed server was asked when its list page came; the rest with the
@@ -123,45 +141,31 @@ void take_info(ServerBrowser *b, const NetAddress &from, const ServerInfo &info,
             asked = b->listed_asked[i];
     // One server may answer on several ways (loopback, LAN, listed): the
     // quickest answer of a round is kept.
-    for (ServerBrowser::Found &f : b->found)
-        if (f.server.info.id == info.id) {
-            if (f.last_answer < b->asked) {
-                f.server.address = from;
-                f.server.ping = now - asked;
-            }
-            f.server.info = info;
-            f.last_heard = f.last_answer = now;
-            return;
-        }
-    if (b->found.size() >= max_found)
+    bool added;
+    ServerBrowser::Found *f = found_entry(b, from, info, &added);
+    if (!f)
         return;
-    ServerBrowser::Found f;
-    f.server.address = from;
-    f.server.info = info;
-    f.server.ping = now - asked;
-    f.last_heard = f.last_answer = now;
-    b->found.push_back(f);
+    if (added || f->last_answer < b->asked) {
+        f->server.address = from;
+        f->server.ping = now - asked;
+    }
+    f->server.info = info;
+    f->last_heard = f->last_answer = now;
 }
 
 // A server as an info list carries it: shown at once, its ping unknown
-// until it is asked.
+// until it is asked; a server that has answered keeps its own info.
 void take_listed_info(ServerBrowser *b, const NetAddress &from, const ServerInfo &info, double now)
 {
-    for (ServerBrowser::Found &f : b->found)
-        if (f.server.info.id == info.id) {
-            if (f.last_answer < 0)
-                f.server.info = info; // its own answer is newer than the list's
-            f.last_heard = now;
-            return;
-        }
-    if (b->found.size() >= max_found)
+    bool added;
+    ServerBrowser::Found *f = found_entry(b, from, info, &added);
+    if (!f)
         return;
-    ServerBrowser::Found f;
-    f.server.address = from;
-    f.server.info = info;
-    f.server.ping = -1;
-    f.last_heard = now;
-    b->found.push_back(f);
+    if (added)
+        f->server.ping = -1;
+    else if (f->last_answer < 0)
+        f->server.info = info;
+    f->last_heard = now;
 }
 
 void take_list(ServerBrowser *b, const ListPage &page, bool with_info, double now)
