@@ -28,9 +28,13 @@ phase() {
 }
 
 mark=$(date +%s)
-# Line tables only (-g1): a crash still names its files and lines.
+# Line tables only (-g1): a crash still names its files and lines. Both
+# builds compile their sources in batches of sixteen (a unity build): the
+# headers are read once a batch rather than once a file, which takes the
+# builds a half of the time or less.
+unity="-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-    -DRUTVALE_TESTS=ON -DRUTVALE_TEST_DEBUG_INFO=OFF
+    -DRUTVALE_TESTS=ON -DRUTVALE_TEST_DEBUG_INFO=OFF $unity
 cmake --build build --parallel "$jobs"
 phase "build" "$mark"
 
@@ -43,7 +47,7 @@ phase "build" "$mark"
 mark=$(date +%s)
 chrt --idle 0 sh -c 'CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DRUTVALE_SANITIZE=ON -DRUTVALE_FUZZ=ON \
-    -DRUTVALE_TESTS=ON && cmake --build build-sanitize --parallel "$1"' sh "$jobs" > build/sanitize-build.log 2>&1 &
+    -DRUTVALE_TESTS=ON $2 && cmake --build build-sanitize --parallel "$1"' sh "$jobs" "$unity" > build/sanitize-build.log 2>&1 &
 sanitize_build=$!
 
 # A test slot more than there are cores: some tests wait on a game window,

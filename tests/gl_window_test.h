@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <string>
 
 // Tests sharing one window of a size, opened before the suite's first test
 // and closed after its last; each test is skipped without a display and
@@ -33,3 +34,13 @@ template <int Width, int Height> class GlWindowTest : public ::testing::Test
         }
     }
 };
+
+#ifdef TEST_PICTURES
+// Where the scene tests keep their pictures: RUTVALE_KEEP_SCREENSHOTS when
+// set, else the build's test picture folder.
+inline std::string kept_pictures()
+{
+    const char *keep = getenv("RUTVALE_KEEP_SCREENSHOTS");
+    return keep && *keep ? keep : TEST_PICTURES;
+}
+#endif

@@ -35,12 +35,8 @@ bool send_bytes(NetClient *c, const WireWriter &w)
 namespace
 {
 
-// Largest sequence position a relayed crossing may name: far beyond any
-// race, small enough that a hostile value cannot make a rider's crossing
-// list huge.
-const int max_gate_position = 100000;
 // Pending reliable messages kept at most (a flood of chat lines is cut).
-const size_t max_reliable_queue = 256;
+const size_t client_reliable_queue = 256;
 
 WireWriter header(const NetClient &c, int kind)
 {
@@ -89,7 +85,7 @@ RiderDescription own_description(const NetClient &c, const Sim &sim)
 
 void queue_reliable(NetClient *c, int sub_kind, const WireWriter &data, double now)
 {
-    if (c->out.size() >= max_reliable_queue) {
+    if (c->out.size() >= client_reliable_queue) {
         show_message("Too many messages waiting for the server");
         return;
     }
@@ -266,7 +262,7 @@ void take_crossings(NetClient *c, Sim *sim, const uint8_t *b, int length)
         const uint8_t *e = b + 14 + 12 * i;
         int slot = wire_i32(e, 0), position = wire_i32(e, 4), tick = wire_i32(e, 8);
         if (slot < 0 || slot >= SLOTS || (uint32_t)slot == c->client_id || position < 0 ||
-            position > max_gate_position || !sim->race.slots[slot].rider)
+            position > NET_MAX_GATE_POSITION || !sim->race.slots[slot].rider)
             continue;
         RiderSlot &s = sim->race.slots[slot];
         set_race_position(sim, slot, position + 1);

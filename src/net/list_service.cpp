@@ -9,8 +9,8 @@
 namespace
 {
 
-const double rate_per_second = 20, rate_burst = 60;
-const size_t max_rate_entries = 65536;
+const double service_rate_per_second = 20, service_rate_burst = 60;
+const size_t service_rate_entries = 65536;
 
 void refuse(ListService *l, double now, const NetAddress &from, const char *why)
 {
@@ -168,7 +168,8 @@ void list_service_receive(ListService *l, double now)
         int length = net_recv(l->socket, buffer, sizeof buffer, &from);
         if (length < 0)
             break;
-        if (!rate_allow(&l->rates, net_network_hash(from), now, rate_per_second, rate_burst, max_rate_entries)) {
+        if (!rate_allow(&l->rates, net_network_hash(from), now, service_rate_per_second, service_rate_burst,
+                        service_rate_entries)) {
             ++l->datagrams_dropped;
             continue;
         }

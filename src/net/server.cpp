@@ -68,7 +68,6 @@
 namespace
 {
 
-const int max_gate_position = 100000;
 const double rate_per_second = 200, rate_burst = 400;
 const size_t max_rate_entries = 4096;
 
@@ -138,7 +137,7 @@ void take_reliable(Server *s, int slot, const uint8_t *b, int length, double now
             // for a missed gate takes the line a second time, and that
             // crossing may be its finish.
             int position = wire_i32(b, 18), tick = wire_i32(b, 22);
-            if (position >= 0 && position <= max_gate_position &&
+            if (position >= 0 && position <= NET_MAX_GATE_POSITION &&
                 (position + 1 > c.gates || lap_line(current_track(*s), position))) {
                 take_crossing(s, slot, position, tick);
                 if (lap_line(current_track(*s), position))

@@ -81,6 +81,10 @@ enum {
     NET_RELIABLE_DESCRIPTION = 465,
     NET_RELIABLE_TEXT = 466, // a chat line in a reliable message
     NET_TRACK_NAME_MAX = 255,
+    // Largest sequence position a relayed crossing may name: far beyond
+    // any race, small enough that a hostile value cannot make a rider's
+    // crossing list huge.
+    NET_MAX_GATE_POSITION = 100000,
 };
 
 // Writes little-endian fields into a datagram being built; never past its

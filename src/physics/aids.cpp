@@ -14,13 +14,6 @@
 namespace
 {
 
-const float dt = TICK_SECONDS_F;
-
-bool touches(const WheelContact &c)
-{
-    return c.depth > 0;
-}
-
 // Adds a torque about the steering axis to the front wheel and its opposite
 // to the frame.
 void apply_steering_torque(Rider *r, float torque)
@@ -269,14 +262,14 @@ void steering_step(Rider *r)
         return;
     float p = r->steering_strength * r->steer * r->direct_steering, m;
     float front_rate = (float)dJointGetHingeAngleRate(r->joints[FRONT_AXLE]);
-    if (touches(r->front_contact) && front_rate > pi / 4) {
+    if (wheel_touches(r->front_contact) && front_rate > pi / 4) {
         float omega = roll_rate(r);
         float roll = omega * r->roll_damping * r->land_damping_multiplier;
         if (r->land_damping_multiplier > 1) {
             r->land_damping_multiplier =
                 r->land_damping_falloff > 0
-                    ? std::max(1.0f,
-                               r->land_damping_multiplier - (r->land_damping_factor - 1) * dt / r->land_damping_falloff)
+                    ? std::max(1.0f, r->land_damping_multiplier -
+                                         (r->land_damping_factor - 1) * TICK_SECONDS_F / r->land_damping_falloff)
                     : 1;
         }
         float level = lean * r->leveling;
@@ -347,7 +340,8 @@ void back_up_or_dab(Rider *r, int tick)
     if (r->throttle != 0 && r->clutch != 0 && speed >= 5 && std::fabs(lean) <= pi / 16)
         return;
     r->sit_dab = r->crash_timer > 0 ? 0 : std::max(r->sit_dab, clampf(1 - speed / r->max_dab_speed, 0, 1));
-    if (speed < 5 && (r->throttle == 0 || r->clutch == 0) && touches(r->front_contact) && touches(r->rear_contact)) {
+    if (speed < 5 && (r->throttle == 0 || r->clutch == 0) && wheel_touches(r->front_contact) &&
+        wheel_touches(r->rear_contact)) {
         r->front_brake = r->rear_brake = 1;
         const float still[3] = {0, 0, 0};
         horizontal_drive(r, still, 1000);
@@ -357,12 +351,12 @@ void back_up_or_dab(Rider *r, int tick)
 void dab_balance(Rider *r)
 {
     if (r->crash_timer > 0) {
-        r->dab_amount = std::min(1.0f, r->dab_amount + 8 * dt);
+        r->dab_amount = std::min(1.0f, r->dab_amount + 8 * TICK_SECONDS_F);
         return;
     }
     if (r->sit_dab == 0)
         return;
-    if (!touches(r->front_contact)) {
+    if (!wheel_touches(r->front_contact)) {
         const dReal *p = dBodyGetPosition(r->bodies[RIDER_TORSO]);
         float centre[3] = {(float)p[0], (float)p[1], (float)p[2]};
         const Terrain &ground = r->world->track->terrain;
@@ -373,10 +367,10 @@ void dab_balance(Rider *r)
     if (speed > r->max_dab_speed)
         return;
     float lean = bike_lean_angle(r, FRAME);
-    bool both = touches(r->front_contact) && touches(r->rear_contact);
+    bool both = wheel_touches(r->front_contact) && wheel_touches(r->rear_contact);
     if (!(speed <= 15 || (both && std::fabs(lean) >= 3 * pi / 16)))
         return;
-    r->dab_amount = std::min(1.0f, r->dab_amount + 8 * dt);
+    r->dab_amount = std::min(1.0f, r->dab_amount + 8 * TICK_SECONDS_F);
     if (r->flags & RIDER_ARCADE)
         return;
 

@@ -16,8 +16,6 @@
 namespace
 {
 
-const float dt = TICK_SECONDS_F;
-
 struct Hit {
     V3 point, normal;
     double depth;
@@ -244,13 +242,6 @@ GroundContact to_contact(const Hit &h)
     return g;
 }
 
-void soft(dContact *c, float kp, float kd)
-{
-    float cfm = 1 / (kd + kp * dt);
-    c->surface.soft_cfm = cfm;
-    c->surface.soft_erp = kp * dt * cfm;
-}
-
 // The frame's lean: the tilt of its up axis across the direction of travel.
 float frame_lean(const Rider *r)
 {
@@ -297,7 +288,7 @@ bool wheel_test(PhysicsWorld *w, ContactQueue *queue, WheelContact *wc, float gr
     dContact c = {};
     c.surface.mode = dContactSoftERP | dContactSoftCFM | dContactApprox1;
     c.surface.mu = mu;
-    soft(&c, kp, kd);
+    contact_soften(&c, kp, kd);
     V3 n = v3(g.normal);
     V3 f = cross(n, V3{v[0], v[1], v[2]});
     if (dot(f, f) < 1.0 / 1024)
@@ -363,7 +354,7 @@ bool shape_test(Rider *r, int shape, int body)
         dContact c = {};
         c.surface.mode = dContactSoftERP | dContactSoftCFM | dContactApprox1;
         c.surface.mu = local.friction;
-        soft(&c, 2500, 250);
+        contact_soften(&c, 2500, 250);
         for (int i = 0; i < 3; ++i) {
             c.geom.pos[i] = g.point[i];
             c.geom.normal[i] = g.normal[i];
@@ -397,7 +388,7 @@ bool boundary_test(Rider *r)
                 dContact c = {};
                 c.surface.mode = dContactSoftERP | dContactSoftCFM | dContactApprox1;
                 c.surface.mu = 0.5f;
-                soft(&c, 4000, 400);
+                contact_soften(&c, 4000, 400);
                 for (int i = 0; i < 3; ++i)
                     c.geom.pos[i] = p[i];
                 c.geom.pos[axis] = wall;
@@ -486,4 +477,11 @@ int rider_ground_contacts(Rider *r)
     if (parts && r->stop_state == 0)
         r->stop_state = 1;
     return any || frame || parts;
+}
+
+void contact_soften(dContact *c, float kp, float kd)
+{
+    float cfm = 1 / (kd + kp * TICK_SECONDS_F);
+    c->surface.soft_cfm = cfm;
+    c->surface.soft_erp = kp * TICK_SECONDS_F * cfm;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 struct Rider;
+struct dContact;
 struct Terrain;
 
 // One contact with the ground: the point on the ground, the unit normal
@@ -33,3 +34,6 @@ GroundContact sphere_contact(const Terrain &terrain, const float centre[3], floa
 
 // The softness of a wheel contact pressed in by `depth` (kp, kd).
 void wheel_softness(float depth, float tube_radius, float *kp, float *kd);
+
+// Makes a contact a spring of stiffness kp and damping kd over one tick.
+void contact_soften(dContact *c, float kp, float kd);

@@ -17,8 +17,6 @@
 namespace
 {
 
-const float dt = TICK_SECONDS_F;
-
 V3 rel_point(dBodyID b, const float p[3])
 {
     dVector3 w;
@@ -30,13 +28,6 @@ float speed_of(dBodyID b)
 {
     const dReal *v = dBodyGetLinearVel(b);
     return (float)std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
-
-void soft(dContact *c, float kp, float kd)
-{
-    float cfm = 1 / (kd + kp * dt);
-    c->surface.soft_cfm = cfm;
-    c->surface.soft_erp = kp * dt * cfm;
 }
 
 // Two spheres of these radii this far apart surely miss: the cheap test
@@ -94,7 +85,7 @@ bool sphere_pair(PhysicsWorld *w, ContactQueue *queue, const Ball &a, const Ball
     dContact c = {};
     c.surface.mode = dContactSoftERP | dContactSoftCFM | dContactApprox1;
     c.surface.mu = std::min(a.friction, b.friction);
-    soft(&c, kp, kd);
+    contact_soften(&c, kp, kd);
     // The normal pushes the first body away from the second.
     c.geom.pos[0] = at.x, c.geom.pos[1] = at.y, c.geom.pos[2] = at.z;
     c.geom.normal[0] = -n.x, c.geom.normal[1] = -n.y, c.geom.normal[2] = -n.z;
@@ -202,7 +193,7 @@ void rope(PhysicsWorld *w, dBodyID a, V3 pa, dBodyID b, V3 pb, double rope_lengt
         return;
     dContact c = {};
     c.surface.mode = dContactSoftERP | dContactSoftCFM;
-    soft(&c, 5000, 500);
+    contact_soften(&c, 5000, 500);
     c.geom.pos[0] = pa.x, c.geom.pos[1] = pa.y, c.geom.pos[2] = pa.z;
     c.geom.normal[0] = d.x / dist, c.geom.normal[1] = d.y / dist, c.geom.normal[2] = d.z / dist;
     c.geom.depth = dist - rope_length;
@@ -253,7 +244,8 @@ void crash_detection(Rider *r, int tick)
     if (r->ticks < 4)
         return; // the velocity ring is not full yet
     const float *old = r->torso_velocity_ring[tick & 3];
-    double ax = (v[0] - old[0]) * 0.25 / dt, ay = (v[1] - old[1]) * 0.25 / dt + 32, az = (v[2] - old[2]) * 0.25 / dt;
+    double ax = (v[0] - old[0]) * 0.25 / TICK_SECONDS_F, ay = (v[1] - old[1]) * 0.25 / TICK_SECONDS_F + 32,
+           az = (v[2] - old[2]) * 0.25 / TICK_SECONDS_F;
     if (ax * ax + ay * ay + az * az > 1893376)
         rider_eject(r);
 }
@@ -336,8 +328,8 @@ void ejected_limbs(Rider *r)
     for (int side = 0; side < 2; ++side) {
         float *p = r->limb_points[2 * side], *v = r->limb_points[2 * side + 1];
         for (int k = 0; k < 3; ++k)
-            p[k] += v[k] * dt;
-        v[1] -= 32 * dt;
+            p[k] += v[k] * TICK_SECONDS_F;
+        v[1] -= 32 * TICK_SECONDS_F;
         const Terrain &t = r->world->track->terrain;
         if (!t.heights.empty()) {
             float ground = terrain_height(t, p[0], p[2]) + 0.25f;

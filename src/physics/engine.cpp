@@ -9,17 +9,11 @@
 namespace
 {
 
-const float dt = TICK_SECONDS_F;
 const float rad_to_rpm = 9.549296585513721f;
 
 float overall_ratio(const Rider *r)
 {
     return r->spec.gear_ratios[r->gear] * r->spec.primary_reduction * r->final_drive_ratio;
-}
-
-bool touches(const WheelContact &c)
-{
-    return c.depth > 0;
 }
 
 float speed_squared(const float v[3])
@@ -53,7 +47,7 @@ float engine_torque(const Rider *r)
         const dReal *w = dBodyGetAngularVel(r->bodies[FRAME]);
         dVector3 local;
         dBodyVectorFromWorld(r->bodies[FRAME], w[0], w[1], w[2], local);
-        if (!touches(r->front_contact) && touches(r->rear_contact) && local[0] > -0.03125)
+        if (!wheel_touches(r->front_contact) && wheel_touches(r->rear_contact) && local[0] > -0.03125)
             te = te < 0 ? te : 0;
     }
     return te;
@@ -97,7 +91,7 @@ void engine_step(Rider *r, int tick)
     float wheel_rate = (float)dJointGetHingeAngleRate(axle);
 
     if ((r->flags & RIDER_AUTO_SHIFT) && dJointGetHingeAngle(r->joints[SWINGARM_PIVOT]) < -0.01 && tick % 32 == 0 &&
-        !(touches(r->rear_contact) && speed_squared(r->rear_contact.velocity) > 4)) {
+        !(wheel_touches(r->rear_contact) && speed_squared(r->rear_contact.velocity) > 4)) {
         float wheel_rpm = wheel_rate * n * rad_to_rpm;
         if (wheel_rpm < s.auto_shift_down)
             select_gear(r, -1);
@@ -119,16 +113,18 @@ void engine_step(Rider *r, int tick)
     float tw = tau * e * e;
     dBodyAddRelTorque(r->bodies[REAR_WHEEL], -tw, 0, 0);
     dBodyAddRelTorque(r->bodies[FRAME], tw, 0, 0);
-    r->engine_speed += dt * (te - tw / n) / r->engine_inertia;
-    r->drive_angle = wrap(r->drive_angle + dt * r->engine_speed / n);
+    r->engine_speed += TICK_SECONDS_F * (te - tw / n) / r->engine_inertia;
+    r->drive_angle = wrap(r->drive_angle + TICK_SECONDS_F * r->engine_speed / n);
 
     float front = r->front_brake_torque * r->front_brake;
-    if ((r->flags & RIDER_FRONT_ANTILOCK) && touches(r->front_contact) && speed_squared(r->front_contact.velocity) > 4)
+    if ((r->flags & RIDER_FRONT_ANTILOCK) && wheel_touches(r->front_contact) &&
+        speed_squared(r->front_contact.velocity) > 4)
         front = 0;
-    if ((r->flags & RIDER_STOPPIE_CONTROL) && touches(r->front_contact) && !touches(r->rear_contact))
+    if ((r->flags & RIDER_STOPPIE_CONTROL) && wheel_touches(r->front_contact) && !wheel_touches(r->rear_contact))
         front = 0;
     float rear = r->rear_brake_torque * r->rear_brake;
-    if ((r->flags & RIDER_REAR_ANTILOCK) && touches(r->rear_contact) && speed_squared(r->rear_contact.velocity) > 4)
+    if ((r->flags & RIDER_REAR_ANTILOCK) && wheel_touches(r->rear_contact) &&
+        speed_squared(r->rear_contact.velocity) > 4)
         rear = 0;
     dJointSetHingeParam(r->joints[FRONT_AXLE], dParamVel, 0);
     dJointSetHingeParam(r->joints[FRONT_AXLE], dParamFMax, front);

@@ -51,6 +51,11 @@ struct WheelContact {
     dJointFeedback feedback;
 };
 
+inline bool wheel_touches(const WheelContact &c)
+{
+    return c.depth > 0;
+}
+
 // What a rider rides and wears: its bike, race number and skins (empty: the
 // bike's own). The player's ride, a demo's and a remote player's riders and
 // the robot roster all describe their riders with one.

@@ -16,17 +16,15 @@
 namespace
 {
 
-const float dt = TICK_SECONDS_F;
-
 // A one-step soft contact between torso (body 1) and frame along a
 // direction, pushing the torso by `depth` with stiffness kp and damping kd.
 void soft_push(Rider *r, const dReal *at, const dReal dir[3], float depth, float kp, float kd)
 {
     dContact c = {};
     c.surface.mode = dContactSoftERP | dContactSoftCFM;
-    float cfm = 1 / (kd + kp * dt);
+    float cfm = 1 / (kd + kp * TICK_SECONDS_F);
     c.surface.soft_cfm = cfm;
-    c.surface.soft_erp = kp * dt * cfm;
+    c.surface.soft_erp = kp * TICK_SECONDS_F * cfm;
     float sign = depth >= 0 ? 1.0f : -1.0f;
     for (int i = 0; i < 3; ++i) {
         c.geom.pos[i] = at[i];
@@ -177,7 +175,7 @@ void rider_step(Rider *r, bool simulated, int tick)
     r->rear_brake = rear_brake;
     // 13. Ejected-limb motion; the dab amount falls.
     ejected_limbs(r);
-    r->dab_amount = std::max(0.0f, r->dab_amount - 4 * dt);
+    r->dab_amount = std::max(0.0f, r->dab_amount - 4 * TICK_SECONDS_F);
     // 14. The torso velocity ring.
     const dReal *v = dBodyGetLinearVel(r->bodies[RIDER_TORSO]);
     for (int i = 0; i < 3; ++i)

@@ -7,13 +7,21 @@
 // as they would in real time, in a fraction of it.
 #include "platform/clock.h"
 
-#include <sched.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
 {
+
+// The nanoseconds past the last whole millisecond of the monotonic clock.
+int64_t monotonic_fraction_ns()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_nsec % 1000000;
+}
 
 uint64_t monotonic_ms()
 {
@@ -72,16 +80,24 @@ void sleep_until(int seconds, int microseconds)
     if (wait_ms <= 0)
         return;
     uint32_t target = clock_ms() + (uint32_t)wait_ms;
-    int64_t real_ms = wait_ms / clock_rate();
-    if (real_ms > 1) {
+    // Sleeps in the kernel all the way, never spinning: the clock has whole
+    // milliseconds, so the wait is worked out from the real time and ends
+    // within the timer's slack (tens of microseconds) of the target. The
+    // signed difference copes with the 32-bit millisecond counter wrapping.
+    const int rate = clock_rate();
+    for (;;) {
+        int32_t left_ms = (int32_t)(target - clock_ms());
+        if (left_ms <= 0)
+            return;
+        // The real time to the next whole millisecond of the clock, at least
+        // a tenth of one, so a clock a step short of the target is waited on
+        // again rather than spun on.
+        int64_t left_ns = std::max<int64_t>((int64_t)left_ms * 1000000 / rate - monotonic_fraction_ns(), 100000);
         timespec ts;
-        ts.tv_sec = (time_t)((real_ms - 1) / 1000);
-        ts.tv_nsec = (long)((real_ms - 1) % 1000) * 1000000L;
+        ts.tv_sec = (time_t)(left_ns / 1000000000);
+        ts.tv_nsec = (long)(left_ns % 1000000000);
         nanosleep(&ts, nullptr);
     }
-    // The signed difference copes with the 32-bit millisecond counter wrapping.
-    while ((int32_t)(target - clock_ms()) > 0)
-        sched_yield();
 }
 
 double clock_seconds()

@@ -17,7 +17,7 @@
 namespace
 {
 
-const char *last_error = nullptr;
+const char *last_net_error = nullptr;
 bool library_started = false;
 
 void start_library()
@@ -27,7 +27,7 @@ void start_library()
 
 void set_error(int error)
 {
-    last_error = net_error_for(error);
+    last_net_error = net_error_for(error);
 }
 
 // The socket's own family (AF_INET6 or AF_INET).
@@ -157,7 +157,7 @@ const char *net_error_for(int error)
 
 bool net_resolve(NetAddress *a, const char *text, int default_port)
 {
-    last_error = nullptr;
+    last_net_error = nullptr;
     start_library();
     *a = NetAddress();
     std::string host = text ? text : "";
@@ -200,7 +200,7 @@ bool net_resolve(NetAddress *a, const char *text, int default_port)
 
 int net_socket()
 {
-    last_error = nullptr;
+    last_net_error = nullptr;
     start_library();
     int s = nonblocking_socket(AF_INET6);
     if (s >= 0) {
@@ -217,7 +217,7 @@ int net_socket()
 
 int net_broadcast_socket()
 {
-    last_error = nullptr;
+    last_net_error = nullptr;
     start_library();
     int s = nonblocking_socket(AF_INET);
     int on = 1;
@@ -232,7 +232,7 @@ int net_broadcast_socket()
 
 bool net_bind(int s, int port)
 {
-    last_error = nullptr;
+    last_net_error = nullptr;
     sockaddr_storage a;
     memset(&a, 0, sizeof a);
     socklen_t length;
@@ -258,7 +258,7 @@ bool net_bind(int s, int port)
 
 int net_send(int s, const void *bytes, int length, const NetAddress &to)
 {
-    last_error = nullptr;
+    last_net_error = nullptr;
     sockaddr_storage a;
     socklen_t size;
     if (!to_sockaddr(to, socket_domain(s), &a, &size)) {
@@ -275,7 +275,7 @@ int net_send(int s, const void *bytes, int length, const NetAddress &to)
 
 int net_recv(int s, void *buffer, int size, NetAddress *from)
 {
-    last_error = nullptr;
+    last_net_error = nullptr;
     sockaddr_storage a;
     socklen_t length = sizeof a;
     ssize_t n = recvfrom(s, buffer, (size_t)size, 0, (sockaddr *)&a, &length);
@@ -290,20 +290,20 @@ int net_recv(int s, void *buffer, int size, NetAddress *from)
 
 void net_close(int s)
 {
-    last_error = nullptr;
+    last_net_error = nullptr;
     if (s >= 0)
         close(s);
 }
 
 void net_shutdown()
 {
-    last_error = nullptr;
+    last_net_error = nullptr;
     library_started = false;
 }
 
 const char *net_error_name()
 {
-    return last_error;
+    return last_net_error;
 }
 
 bool net_same_host(const NetAddress &a, const NetAddress &b)

@@ -15,8 +15,6 @@
 namespace
 {
 
-const float dt = TICK_SECONDS_F;
-
 float uniform(RoostState &s)
 {
     return (float)(s.random() >> 8) * (1.0f / 16777216.0f);
@@ -64,7 +62,7 @@ void emit_splash(Sim *sim, const WheelContact &w, const RoostEmitter &e, int k, 
         float dir[3], pos[3], vel[3];
         for (int c = 0; c < 3; ++c) {
             dir[c] = along[c] * h + side[c] * h * sign;
-            pos[c] = w.point[c] + dir[c] * ((float)i / (float)k) * dt;
+            pos[c] = w.point[c] + dir[c] * ((float)i / (float)k) * TICK_SECONDS_F;
         }
         spread_velocity(s, e, dir, vel);
         roost_spawn(sim, pos, vel, dig, &e);
@@ -107,7 +105,7 @@ void emit_roost(Sim *sim, const WheelContact &w, const RoostEmitter &e, int k, f
         dBodyGetPointVel(w.body, pos[0], pos[1], pos[2], pv);
         for (int c = 0; c < 3; ++c) {
             dir[c] = (float)pv[c];
-            pos[c] += dir[c] * ((float)i / (float)k) * dt;
+            pos[c] += dir[c] * ((float)i / (float)k) * TICK_SECONDS_F;
         }
         spread_velocity(s, e, dir, vel);
         roost_spawn(sim, pos, vel, dig, &e);
@@ -223,11 +221,11 @@ void roost_update(Sim *sim)
             continue;
         const RoostEmitter &e = *p.emitter;
         for (int c = 0; c < 3; ++c) {
-            p.position[c] += p.velocity[c] * dt;
-            p.velocity[c] -= p.velocity[c] * e.drag * dt;
+            p.position[c] += p.velocity[c] * TICK_SECONDS_F;
+            p.velocity[c] -= p.velocity[c] * e.drag * TICK_SECONDS_F;
         }
-        p.velocity[1] -= 32 * dt;
-        s.billboard_size[i] += e.grow * dt;
+        p.velocity[1] -= 32 * TICK_SECONDS_F;
+        s.billboard_size[i] += e.grow * TICK_SECONDS_F;
         Billboard *b = boards ? &boards[i] : nullptr;
         if (b) {
             b->x = p.position[0], b->y = p.position[1], b->z = p.position[2];

@@ -41,7 +41,7 @@ struct SideRace {
 };
 
 // Two hours of ticks: no demo plays longer.
-const int max_ticks = 2 * 3600 * TICKS_PER_SECOND;
+const int max_replay_ticks = 2 * 3600 * TICKS_PER_SECOND;
 // Slowing by more than this with the throttle shut is braking (units/s²).
 const float braking_deceleration = 6;
 
@@ -147,7 +147,7 @@ bool play_demo(const std::string &demo, bool from_lap_line, DemoTelemetry *out, 
                 samples[(size_t)k].push_back(sample_of(*r, ground, sim.race.tick));
     };
     take();
-    for (int n = 0; n < max_ticks && !sim.demo.at_end; ++n) {
+    for (int n = 0; n < max_replay_ticks && !sim.demo.at_end; ++n) {
         sim_tick(&sim);
         take();
     }

@@ -14,8 +14,6 @@
 namespace
 {
 
-const float dt = TICK_SECONDS_F;
-
 const LinePoint &point_at(const std::vector<LinePoint> &line, int i)
 {
     return line[(size_t)std::min(std::max(i, 0), (int)line.size() - 1)];
@@ -129,7 +127,7 @@ float turn_radius_to(float radius, const float frame[3], const float side[3], co
 float follow_speed(const Sim &sim, float radius, const float frame[3], const float side[3], float speed, float target,
                    const Rider &other, bool *held_up)
 {
-    float tau = std::min(100.0f, (sim.race.tick - sim.race.start_tick) * dt);
+    float tau = std::min(100.0f, (sim.race.tick - sim.race.start_tick) * TICK_SECONDS_F);
     float a = clampf((tau - 3) * 0.5f, 0, 1) * clampf((120 - tau) * 0.01f, 0, 1);
     const dReal *p = dBodyGetPosition(other.bodies[FRAME]), *ov = dBodyGetLinearVel(other.bodies[FRAME]);
     float d = (float)std::sqrt((p[0] - frame[0]) * (p[0] - frame[0]) + (p[1] - frame[1]) * (p[1] - frame[1]) +
@@ -371,7 +369,7 @@ float robot_steer(const Rider &r, float lean, float wanted, float gain, float le
 float stepped_throttle(const Rider &r, RobotState *st, int now, float phi, float throttle)
 {
     float x = phi * throttle;
-    if ((now - st->limit_tick) * dt >= 0.125f)
+    if ((now - st->limit_tick) * TICK_SECONDS_F >= 0.125f)
         x = clampf(x, st->throttle_memory - 0.03125f, 1);
     else
         x = clampf(x, 0, st->throttle_memory + 0.03125f);
@@ -387,7 +385,8 @@ void robot_ride(Sim &sim, int slot, RobotState *st, RiderInput *in)
     Rider &r = *s.rider;
     const std::vector<LinePoint> &line = s.robot_line;
     int now = sim.race.tick;
-    if ((now - st->target_tick) * dt > 3.0f || (now - st->moving_tick) * dt > 3.0f || lying(r)) {
+    if ((now - st->target_tick) * TICK_SECONDS_F > 3.0f || (now - st->moving_tick) * TICK_SECONDS_F > 3.0f ||
+        lying(r)) {
         st->recovery = 3;
         return;
     }
@@ -449,7 +448,7 @@ void recovery_ride(Sim &sim, int slot, RobotState *st, RiderInput *in)
     Rider &r = *s.rider;
     std::vector<LinePoint> &line = s.robot_line;
     int now = sim.race.tick, n = (int)line.size();
-    if ((now - st->target_tick) * dt > 40) {
+    if ((now - st->target_tick) * TICK_SECONDS_F > 40) {
         // Stuck for long: try another point of the line.
         st->recovery = 3;
         s.robot_target = now % n;
@@ -464,7 +463,7 @@ void recovery_ride(Sim &sim, int slot, RobotState *st, RiderInput *in)
 
     // Stopped for long (wedged against a block, stuck on a ridge, or
     // not picked up): the bike is walked for a while.
-    if ((now - st->moving_tick) * dt > 4.0f)
+    if ((now - st->moving_tick) * TICK_SECONDS_F > 4.0f)
         st->walk_until = now + 2 * TICKS_PER_SECOND;
     bool walking = now < st->walk_until;
 
@@ -481,7 +480,7 @@ void recovery_ride(Sim &sim, int slot, RobotState *st, RiderInput *in)
         in->steer = 0;
         return;
     }
-    if ((now - st->target_tick) * dt <= 19 && !walking) {
+    if ((now - st->target_tick) * TICK_SECONDS_F <= 19 && !walking) {
         // Ride back to the target point.
         float v = frame_speed(&r), V, most;
         in->sit_dab = 0;

@@ -58,12 +58,6 @@ class BikeLooks : public GlWindowTest<640, 480>
     Config config;
     GameSettings settings;
 };
-std::string kept_pictures()
-{
-    const char *keep = getenv("RUTVALE_KEEP_SCREENSHOTS");
-    return keep && *keep ? keep : TEST_PICTURES;
-}
-
 struct Subject {
     RiderOutfit outfit;
     std::string label;
@@ -90,8 +84,6 @@ std::vector<Subject> subjects()
 struct ViewSpec {
     float ahead, side, up, distance_scale;
 };
-
-} // namespace
 
 // Draws every subject from four sides near (9 ft) and far (80 ft, seen
 // through a narrow lens so it fills the cell alike), checks each cell shows
@@ -209,9 +201,6 @@ TEST_F(BikeLooks, TheGarageShowsTheBikeAndOutlivesANewRacesModels)
     garage_free(&garage);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
-
-namespace
-{
 
 // The models read as the game reads them, without GL.
 class BikeModels : public ::testing::Test

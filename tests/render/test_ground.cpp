@@ -45,14 +45,6 @@
 namespace
 {
 
-// Where the scene tests keep their pictures: RUTVALE_KEEP_SCREENSHOTS when
-// set, else the build's test picture folder.
-std::string kept_pictures()
-{
-    const char *keep = getenv("RUTVALE_KEEP_SCREENSHOTS");
-    return keep && *keep ? keep : TEST_PICTURES;
-}
-
 TEST(GroundWindows, StartOneBlockBeforeTheCameraClampedToTheGrid)
 {
     Terrain t;
@@ -709,8 +701,6 @@ TEST_F(GroundGl, FrustumHoldsWhatTheMatricesShow)
     glMatrixMode(GL_MODELVIEW);
 }
 
-} // namespace
-
 // The default race in the rider view, every half second of its first
 // fifteen: wherever the depth buffer holds solid land or a model between 20
 // and 250 ft off, the picture shows it, not the sky through it (a pass that
@@ -768,3 +758,5 @@ TEST_F(GameScene, TheHillsBesideTheStraightShowLandNotSky)
     sim_destroy(&sim);
     unload_track(&track);
 }
+
+} // namespace

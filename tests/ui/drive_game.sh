@@ -16,12 +16,12 @@ fail() {
 }
 
 # Starts the game with options and waits until it reads its input: keys
-# sent before its main loop runs would be lost. It draws 30 frames a second
+# sent before its main loop runs would be lost. It draws 15 frames a second
 # (--lock-fps), not as many as the software GL driver can, which would take
 # the machine's every core from the tests running beside it.
 start_game() {
     rm -f "$log"
-    "$game" --nosound --debug --width 1024 --height 768 --lock-fps 30 "$@" > "$out/game.out" 2>&1 &
+    "$game" --nosound --debug --width 1024 --height 768 --lock-fps 15 "$@" > "$out/game.out" 2>&1 &
     game_pid=$!
     window=
     for _ in $(seq 100); do

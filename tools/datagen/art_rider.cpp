@@ -29,7 +29,6 @@ const float TROUSERS[4] = {0, 0, 0.5f, 0.5f};
 const float BOOTS[4] = {0.5f, 0.25f, 0.75f, 0.5f};
 const float BRACE[4] = {0.5f, 0, 0.75f, 0.25f};
 const float GLOVES[4] = {0.75f, 0, 1, 0.5f};
-const float X_AXIS[3] = {1, 0, 0}, Y_AXIS[3] = {0, 1, 0};
 
 using Point = std::vector<float>;
 

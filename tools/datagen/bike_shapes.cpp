@@ -26,7 +26,6 @@ const float FORK_LOWER[3] = {0, 1.77f, 1.59f};
 const float SWINGARM[3] = {0, 1.34f, 4.99f};
 const float PIVOT[3] = {0, 1.58f, 4.17f};
 const float REAR_AXLE[3] = {0, 1.04f, 6.0f};
-const float X_AXIS[3] = {1, 0, 0}, Z_AXIS[3] = {0, 0, 1};
 const float WHOLE[4] = {0, 0, 1, 1};
 
 int sides_for(Detail d, int near)

@@ -12,7 +12,6 @@ namespace
 const float TYRE[4] = {0, 0.5f, 1, 1};
 const float RIM[4] = {0, 0, 0.5f, 0.5f};
 const float HUB[4] = {0.5f, 0, 1, 0.5f};
-const float X_AXIS[3] = {1, 0, 0}, Y_AXIS[3] = {0, 1, 0};
 
 // A ring about the axle at side offset x: `segments` sections of half-width
 // hw (along the axle) and a radial half-height from `radial` (per section,

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// The axes, for shapes built along or about them.
+inline constexpr float X_AXIS[3] = {1, 0, 0}, Y_AXIS[3] = {0, 1, 0}, Z_AXIS[3] = {0, 0, 1};
+
 struct Vertex {
     float p[3], n[3], uv[2];
     int bone = -1; // the bone that carries it in a skinned model

@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <poll.h>
 #include <sstream>
@@ -353,8 +354,12 @@ int main(int argc, char **argv)
             continue;
         }
         pollfd p[2] = {{server.socket, POLLIN, 0}, {console.open ? 0 : -1, POLLIN, 0}};
-        int wait_ms = std::max(0, (int)((next - now) * 1000 / clock_rate()));
-        if (poll(p, 2, wait_ms) > 0) {
+        // Waited in the kernel to the step's time, at least a tenth of a
+        // millisecond: the clock counts whole milliseconds, and a shorter
+        // wait would spin until the next one.
+        double wait = std::max((next - now) / clock_rate(), 1e-4);
+        timespec timeout = {(time_t)wait, (long)((wait - (double)(time_t)wait) * 1e9)};
+        if (ppoll(p, 2, &timeout, nullptr) > 0) {
             if (p[0].revents)
                 server_receive(&server, clock_seconds());
             if (p[1].revents)
