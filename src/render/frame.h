@@ -11,7 +11,8 @@ struct RendererSetup {
     bool vertex_arrays = true;    // models and ground drawn from vertex arrays
     int model_texture_detail = 0; // texture size reduction of the models
     float lod_scale = 1, lod_bias = 0;
-    int terrain_detail = 0, ground_texture_dim = 0, ground_texture_detail = 0;
+    float terrain_detail = 0.0025f; // the ground's height error per foot of distance
+    int ground_texture_dim = 0, ground_texture_detail = 0;
     int debug = 0; // 1 and up: log what is loaded
 };
 

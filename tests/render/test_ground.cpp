@@ -488,6 +488,8 @@ TEST_F(GroundGl, LearntLinesShowAsWhiteStripsFadingWithDistance)
 TEST_F(GameScene, EveryViewShowsTheGroundAndSavesItsScreenshot)
 {
     start_renderer();
+    // The ground is refined to the error the settings ask for, no finer.
+    EXPECT_FLOAT_EQ(ground.tolerance, settings.terrain_detail);
     Track track;
     Sim sim;
     sim_create(&sim, &track);
