@@ -36,8 +36,11 @@ struct Workers {
 namespace
 {
 
-// How long an idle worker spins before it sleeps.
-const auto spin_time = std::chrono::microseconds(2000);
+// How long an idle worker spins before it sleeps: long enough to catch a
+// job posted right after the last, short beside a tick. The simulation
+// posts one job a tick, so a longer spin only burns the core the other
+// programs of the machine could use.
+const auto spin_time = std::chrono::microseconds(100);
 
 void relax()
 {
