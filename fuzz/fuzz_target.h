@@ -1,7 +1,8 @@
 // Fuzz targets: one function per reader of outside bytes, fed arbitrary
-// bytes. Each target file registers its function under a name; libFuzzer
-// builds link one target file with fuzz_main.cpp, and the unit tests link
-// them all to replay the kept inputs of every target.
+// bytes. Each target file registers its function under a name; the
+// libFuzzer build links them all with fuzz_main.cpp, which picks one by the
+// name it runs under, and the unit tests link them all to replay the kept
+// inputs of every target.
 //
 // Targets read through the game's own file layer: they write the bytes into
 // a scratch game folder (created once per process, removed at exit) and
