@@ -28,37 +28,42 @@ phase() {
 }
 
 mark=$(date +%s)
-# Line tables only (-g1): a crash still names its files and lines. Both
-# builds compile their sources in batches of sixteen (a unity build): the
-# headers are read once a batch rather than once a file, which takes the
-# builds a half of the time or less.
+# Both builds compile their sources in batches of sixteen (a unity build):
+# the headers are read once a batch rather than once a file, which takes
+# the builds a half of the time or less.
 unity="-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16"
+mkdir -p build
+
+# One clang build serves the fuzzers and the sanitized pass: everything is
+# built with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzers'
+# coverage, at -O1 with assertions and line tables kept. It starts at once,
+# at idle priority (in a session of its own, so a failure stops all of it):
+# it takes only the time the first build and the tests leave (links, the
+# data's making, tests waiting on windows, timers and races in real time)
+# and never slows a test that has to keep up with the clock.
+setsid chrt --idle 0 sh -c 'CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DRUTVALE_SANITIZE=ON -DRUTVALE_FUZZ=ON \
+    -DRUTVALE_TESTS=ON $2 && cmake --build build-sanitize --parallel "$1"' sh "$jobs" "$unity" > build/sanitize-build.log 2>&1 &
+sanitize_build=$!
+stop_sanitize_build() { kill -- -"$sanitize_build" 2> /dev/null || true; }
+trap stop_sanitize_build EXIT
+
+# Line tables only (-g1): a crash still names its files and lines.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DRUTVALE_TESTS=ON -DRUTVALE_TEST_DEBUG_INFO=OFF $unity
 cmake --build build --parallel "$jobs"
 phase "build" "$mark"
-
-# One clang build serves the fuzzers and the sanitized pass: everything is
-# built with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzers'
-# coverage, at -O1 with assertions and line tables kept. It is built while
-# the first pass runs, at idle priority: it takes only the time the tests
-# leave (they wait on windows, timers and races in real time) and never
-# slows a test that has to keep up with the clock.
 mark=$(date +%s)
-chrt --idle 0 sh -c 'CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DRUTVALE_SANITIZE=ON -DRUTVALE_FUZZ=ON \
-    -DRUTVALE_TESTS=ON $2 && cmake --build build-sanitize --parallel "$1"' sh "$jobs" "$unity" > build/sanitize-build.log 2>&1 &
-sanitize_build=$!
 
 # A test slot more than there are cores: some tests wait on a game window,
 # a network race or a timer, and the others keep the cores busy meanwhile.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir build --output-on-failure --parallel $((jobs + 1)) --timeout 600 ||
-    { kill "$sanitize_build" 2> /dev/null; exit 1; }
+    ctest --test-dir build --output-on-failure --parallel $((jobs + 1)) --timeout 600
 phase "first pass" "$mark"
 
 # What is left of the sanitized build has the machine to itself.
 wait "$sanitize_build" || { tail -40 build/sanitize-build.log; echo "The sanitized build failed (build/sanitize-build.log)."; exit 1; }
+trap - EXIT
 phase "first pass and sanitized build" "$mark"
 
 mark=$(date +%s)
@@ -69,23 +74,11 @@ mark=$(date +%s)
 sanitizers="abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# Every program is checked for leaks as it exits.
+# Every program is checked for leaks as it exits (the programs that draw
+# without the threads' own storage: tests/CMakeLists.txt says why).
 ASAN_OPTIONS="detect_leaks=1:$sanitizers" \
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" --timeout 900 --label-exclude gl
-cp build-sanitize/Testing/Temporary/LastTest.log build-sanitize/Testing/Temporary/LastTest-nogl.log
-# The programs that draw (label "gl") load the GL driver, whose libraries
-# (swrast_dri, libLLVM, libGLX_mesa) keep thread-local storage and are
-# opened while threads run. LeakSanitizer's scan of the threads' dynamic
-# thread-local blocks reads a bogus range in such a program now and then
-# and its tracer crashes ("Tracer caught signal 11" in ScanRangeForPointers,
-# after the tests have passed). Their leak check leaves thread-local storage
-# out of the roots (use_tls=0); nothing of ours is held only there at exit.
-LSAN_OPTIONS="$LSAN_OPTIONS:use_tls=0" ASAN_OPTIONS="detect_leaks=1:$sanitizers" \
-    xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" --timeout 900 --label-regex gl
-cat build-sanitize/Testing/Temporary/LastTest.log >> build-sanitize/Testing/Temporary/LastTest-nogl.log
-mv build-sanitize/Testing/Temporary/LastTest-nogl.log build-sanitize/Testing/Temporary/LastTest.log
+    ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" --timeout 900
 phase "sanitized pass" "$mark"
 slowest build
 slowest build-sanitize
