@@ -37,15 +37,21 @@ mkdir -p build
 # One clang build serves the fuzzers and the sanitized pass: everything is
 # built with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzers'
 # coverage, at -O1 with assertions and line tables kept. It starts at once,
-# at idle priority (in a session of its own, so a failure stops all of it):
-# it takes only the time the first build and the tests leave (links, the
-# data's making, tests waiting on windows, timers and races in real time)
-# and never slows a test that has to keep up with the clock.
-setsid chrt --idle 0 sh -c 'CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# at idle priority and in the script's own session (the scheduler gives a
+# session of its own an equal share beside the script's): it takes only the
+# time the first build and the tests leave (links, the data's making, tests
+# waiting on windows, timers and races in real time) and never slows a test
+# that has to keep up with the clock.
+chrt --idle 0 sh -c 'CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DRUTVALE_SANITIZE=ON -DRUTVALE_FUZZ=ON \
     -DRUTVALE_TESTS=ON $2 && cmake --build build-sanitize --parallel "$1"' sh "$jobs" "$unity" > build/sanitize-build.log 2>&1 &
 sanitize_build=$!
-stop_sanitize_build() { kill -- -"$sanitize_build" 2> /dev/null || true; }
+# A failure stops it with all its compilers.
+kill_tree() {
+    for child in $(pgrep -P "$1"); do kill_tree "$child"; done
+    kill "$1" 2> /dev/null || true
+}
+stop_sanitize_build() { kill_tree "$sanitize_build"; }
 trap stop_sanitize_build EXIT
 
 # Line tables only (-g1): a crash still names its files and lines.
@@ -74,11 +80,12 @@ mark=$(date +%s)
 sanitizers="abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# Every program is checked for leaks as it exits (the programs that draw
+# A test slot more than there are cores, as in the first pass. Every
+# program is checked for leaks as it exits (the programs that draw
 # without the threads' own storage: tests/CMakeLists.txt says why).
 ASAN_OPTIONS="detect_leaks=1:$sanitizers" \
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" --timeout 900
+    ctest --test-dir build-sanitize --output-on-failure --parallel $((jobs + 1)) --timeout 900
 phase "sanitized pass" "$mark"
 slowest build
 slowest build-sanitize
