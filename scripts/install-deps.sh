@@ -2,7 +2,7 @@
 # Installs the Debian packages Rutvale needs, when any is missing: with no
 # argument what building and running the game take; with "--test" also the
 # test tools (GoogleTest, clang and its sanitizer runtime, a virtual X
-# server, xdotool, clang-format, the package validators). Safe to run again:
+# server, xdotool, clang-format, the package validators, pgrep). Safe to run again:
 # packages already present are left alone.
 set -eu
 
@@ -17,7 +17,7 @@ case "${1:-}" in
 libgtest-dev libgmock-dev
 xvfb xauth xdotool x11-apps clang-format
 clang libclang-rt-14-dev
-python3 dpkg-dev file
+python3 dpkg-dev file procps
 appstream desktop-file-utils lintian"
     ;;
 "") ;;
