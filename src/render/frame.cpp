@@ -72,7 +72,10 @@ void clear_frame(bool title)
         glClearColor(0, 0, 0, 1);
     else
         glClearColor(0.45f, 0.6f, 0.8f, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The stencil goes with the depth: nothing uses it, and clearing the
+    // two together is one fill where the depth alone must spare the
+    // stencil bits (three times the work for the software renderer).
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 void finish_frame()

@@ -50,8 +50,7 @@ unsigned placeholder_texture(int dim, int square, int scale, bool mipmaps)
 void delete_texture(unsigned *id)
 {
     if (*id) {
-        GLuint name = *id;
-        glDeleteTextures(1, &name);
+        texture_gl_delete(*id);
         *id = 0;
     }
 }

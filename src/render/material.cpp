@@ -2,6 +2,7 @@
 
 #include "render/gl_caps.h"
 #include "render/shaders.h"
+#include "render/texture_gl.h"
 
 int texture_changes;
 float rider_alpha = 1;
@@ -31,11 +32,30 @@ void bind_unit(int unit, unsigned *bound, unsigned texture)
     ++texture_changes;
 }
 
+// Blending and the caller's alpha test on for parts that may show through,
+// off for opaque ones.
+void set_translucent(MaterialState *state, bool translucent)
+{
+    if (translucent == state->translucent)
+        return;
+    state->translucent = translucent;
+    if (translucent)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
+    if (state->alpha_test && translucent)
+        glEnable(GL_ALPHA_TEST);
+    else
+        glDisable(GL_ALPHA_TEST);
+}
+
 } // namespace
 
 void material_begin(MaterialState *state)
 {
     *state = MaterialState();
+    state->alpha_test = glIsEnabled(GL_ALPHA_TEST);
+    state->translucent = true;
     glEnable(GL_LIGHTING);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -62,6 +82,7 @@ void material_bind(MaterialState *state, unsigned colour, unsigned normal, unsig
         }
         state->colour = colour;
         ++texture_changes;
+        set_translucent(state, rider_alpha < 1 || !texture_gl_opaque(colour));
     }
     if (!shaders())
         return;
@@ -77,6 +98,7 @@ void material_bind(MaterialState *state, unsigned colour, unsigned normal, unsig
 void material_begin_reflective(MaterialState *state, unsigned environment)
 {
     glDisable(GL_LIGHTING);
+    state->translucent = true;
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     if (shaders() && gl_caps.texture_units >= 3)
@@ -89,6 +111,11 @@ void material_begin_reflective(MaterialState *state, unsigned environment)
         state->colour = environment;
         ++texture_changes;
     }
+    // Additive: blending stays; the alpha test only matters with alpha.
+    if (state->alpha_test && !texture_gl_opaque(environment))
+        glEnable(GL_ALPHA_TEST);
+    else
+        glDisable(GL_ALPHA_TEST);
     state->reflective = true;
 }
 
@@ -111,5 +138,7 @@ void material_end(MaterialState *state)
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glDisable(GL_LIGHTING);
+    if (state->alpha_test)
+        glEnable(GL_ALPHA_TEST);
     *state = MaterialState();
 }

@@ -170,6 +170,13 @@ void draw_scene(const Sim &sim, const SceneCamera &camera, int viewing_slot, con
         float alpha;
     } held[SLOTS];
     int held_count = 0;
+    // Nearest first: the depth test then turns away what a nearer rider
+    // hides before it is shaded.
+    struct Shown {
+        float distance;
+        int slot;
+    } shown_riders[SLOTS];
+    int shown_count = 0;
     for (int k = 0; k < SLOTS; ++k) {
         const RiderSlot &slot = race.slots[k];
         if (!slot.rider)
@@ -181,6 +188,13 @@ void draw_scene(const Sim &sim, const SceneCamera &camera, int viewing_slot, con
         if (!frustum_sphere_visible(frustum, at, rider_reach_drawn) &&
             !frustum_sphere_visible(frustum, torso, rider_reach_drawn))
             continue;
+        shown_riders[shown_count++] = {at[0] * at[0] + at[1] * at[1] + at[2] * at[2], k};
+    }
+    std::sort(shown_riders, shown_riders + shown_count,
+              [](const Shown &a, const Shown &b) { return a.distance < b.distance; });
+    for (int n = 0; n < shown_count; ++n) {
+        int k = shown_riders[n].slot;
+        const RiderSlot &slot = race.slots[k];
         RiderDrawMode mode = k == viewing_slot ? options.viewing_mode : DRAW_WHOLE;
         float a = rider_draw_alpha(sim, k, options.ghost_fade_distance);
         if (a <= 0)

@@ -163,8 +163,7 @@ unsigned text_texture(const char *text, int size)
 
 void free_text_texture(unsigned id)
 {
-    GLuint name = id;
-    glDeleteTextures(1, &name);
+    texture_gl_delete(id);
 }
 
 void text_draw_box(float x, float y, float size, float r, float g, float b, float a, const char *text, float room)

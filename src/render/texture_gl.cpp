@@ -4,8 +4,21 @@
 #include "files/texture.h"
 #include "render/gl_caps.h"
 
+#include <vector>
+
 namespace
 {
+
+// Texture ids made here without an alpha channel: parts textured with them
+// need neither blending nor the alpha test.
+std::vector<bool> opaque_ids;
+
+void note_opaque(unsigned id, bool opaque)
+{
+    if (id >= opaque_ids.size())
+        opaque_ids.resize(id + 1, false);
+    opaque_ids[id] = opaque;
+}
 
 GLenum format_of(int channels)
 {
@@ -62,6 +75,7 @@ unsigned create(const Image &image, int first_level, bool repeat_h, bool repeat_
         glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
     }
     upload_levels(image, first_level, false);
+    note_opaque(id, image.channels == 3 || image.channels == 1);
     return id;
 }
 
@@ -75,9 +89,15 @@ void destroy(unsigned id)
 {
     GLuint name = id;
     glDeleteTextures(1, &name);
+    note_opaque(id, false);
 }
 
 } // namespace
+
+bool texture_gl_opaque(unsigned id)
+{
+    return id < opaque_ids.size() && opaque_ids[id];
+}
 
 unsigned texture_gl_upload(const Image &image, int first_level, bool repeat_h, bool repeat_v)
 {

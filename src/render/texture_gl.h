@@ -13,3 +13,7 @@ void texture_gl_delete(unsigned id);
 // Uploads an image with all its levels as a new texture the cache does not
 // own (fonts, number plates); 0 on failure.
 unsigned texture_gl_create(const Image &image, bool repeat_h, bool repeat_v);
+
+// Whether a texture made here has no alpha channel (every texel opaque).
+// False for ids made elsewhere or deleted.
+bool texture_gl_opaque(unsigned id);
