@@ -73,7 +73,7 @@ Rate frames_per_second(Window *window, Sim *sim, ViewMode view, const Config &co
             set_projection(w, h, 90);
             glViewport(p % columns * w, (rows - 1 - p / columns) * h, w, h);
             sim->race.watched_slot = p * 7 % SLOTS; // riders spread over the gate
-            draw_view(*sim, view, ViewCameras(), config, settings);
+            draw_view(*sim, view, ViewCameras(), config, settings, p);
             hud_draw_rider(*sim, sim->race.watched_slot);
         }
         glFinish();

@@ -107,7 +107,7 @@ CameraSettings camera_settings(const Config &config, const GameSettings &setting
 // The 3-D view of the frame: from the rider's eyes, the chase camera or
 // the free camera.
 void draw_view(const Sim &sim, ViewMode view, const ViewCameras &cameras, const Config &config,
-               const GameSettings &settings)
+               const GameSettings &settings, int screen_view)
 {
     const RaceState &race = sim.race;
     int slot = race.watched_slot;
@@ -121,6 +121,7 @@ void draw_view(const Sim &sim, ViewMode view, const ViewCameras &cameras, const 
     options.ghost_fade_distance = (float)config.ghost_fade_distance.value;
     options.fugly = settings.fugly;
     options.line_table = settings.debug >= 2;
+    options.screen_view = screen_view;
     options.viewing_mode = config.hide_rider.index == 1 ? DRAW_FIRST_PERSON : DRAW_FIRST_PERSON_BODY;
     CameraSettings camera = camera_settings(config, settings);
     SceneCamera eye;

@@ -25,9 +25,10 @@ GlOffer renderer_start(const Config &config, const GameSettings &settings, void 
 // The cameras' set-up from the configuration and the command line.
 CameraSettings camera_settings(const Config &config, const GameSettings &settings);
 
-// Draws the 3-D view of a view mode (nothing for the title).
+// Draws the 3-D view of a view mode (nothing for the title) as one of a
+// split screen's views (0 to 3; 0 for a whole screen).
 void draw_view(const Sim &sim, ViewMode view, const ViewCameras &cameras, const Config &config,
-               const GameSettings &settings);
+               const GameSettings &settings, int screen_view = 0);
 
 // The parts of the rider's HUD the settings show, at their scale.
 HudParts hud_parts(const Config &config);

@@ -249,7 +249,7 @@ void draw_ground(const Editor &e, const MapView &v, int width, int height)
     if (!decals)
         ground.textures.finest = GROUND_COARSE_LEVEL;
     for (int k = 0; k < (decals ? 4 : 1); ++k)
-        terrain_paint(eye);
+        terrain_paint(eye, 0);
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();

@@ -226,17 +226,35 @@ void build_low_detail(GroundTextures *g, const Terrain &t, int tx, int ty)
 // low-detail textures stay.
 void free_painted(GroundTextures *g)
 {
-    for (auto &level : g->windows)
-        for (GroundSlot &slot : level) {
-            delete_texture(&slot.texture);
-            slot = GroundSlot();
-        }
+    for (GroundWindows &w : g->views) {
+        for (auto &level : w.windows)
+            for (GroundSlot &slot : level)
+                delete_texture(&slot.texture);
+        w = GroundWindows();
+    }
+    g->view = 0;
     for (GroundSlot &slot : g->coarse)
         delete_texture(&slot.texture);
     g->coarse.clear();
     render_target_close(&g->target);
     for (std::vector<int> &bin : g->bins)
         bin.clear();
+}
+
+// A view's window textures, placeholders until painted: each level's
+// chequer shows where painting is behind.
+void make_windows(const GroundTextures &g, GroundWindows *w)
+{
+    static const int scales[GROUND_WINDOW_LEVELS] = {255, 212, 170, 127, 85, 42};
+    for (int level = 0; level < GROUND_WINDOW_LEVELS; ++level)
+        for (GroundSlot &slot : w->windows[level]) {
+            slot = GroundSlot();
+            slot.texture = placeholder_texture(g.dim, std::max(1, 64 >> level), scales[level], g.mipmaps);
+        }
+    for (int level = 0; level < GROUND_WINDOW_LEVELS; ++level)
+        w->window_start[level][0] = w->window_start[level][1] = -1000;
+    w->made = true;
+    w->recentre = true;
 }
 
 bool overlaps(int block_x, int block_z, int tiles, const int rect[4])
@@ -286,12 +304,7 @@ void ground_textures_create(GroundTextures *g, const Terrain &t, const GroundTex
         zeph_log("Working around ATI Radeon X1270 bug\n");
         told = true;
     }
-    static const int scales[GROUND_WINDOW_LEVELS] = {255, 212, 170, 127, 85, 42};
-    for (int level = 0; level < GROUND_WINDOW_LEVELS; ++level)
-        for (GroundSlot &slot : g->windows[level]) {
-            slot = GroundSlot();
-            slot.texture = placeholder_texture(g->dim, std::max(1, 64 >> level), scales[level], g->mipmaps);
-        }
+    make_windows(*g, &g->views[0]);
     g->coarse_tiles = std::min(64, t.tiles_per_side);
     g->coarse_blocks = std::max(1, t.tiles_per_side / g->coarse_tiles);
     g->coarse.assign((size_t)g->coarse_blocks * g->coarse_blocks, GroundSlot());
@@ -301,8 +314,6 @@ void ground_textures_create(GroundTextures *g, const Terrain &t, const GroundTex
         slot.block_z = (int)k / g->coarse_blocks;
         slot.texture = placeholder_texture(g->dim, 16, 0, g->mipmaps);
     }
-    for (int level = 0; level < GROUND_WINDOW_LEVELS; ++level)
-        g->window_start[level][0] = g->window_start[level][1] = -1000;
     if (s.verbose)
         zeph_log("Ground textures: %d pixels, window levels %d..5%s\n", g->dim, g->finest,
                  g->target.use_fbo ? ", frame buffer objects" : "");
@@ -332,19 +343,36 @@ void low_detail_refresh_one(GroundTextures *g, const Terrain &t)
         }
 }
 
+void ground_select_view(GroundTextures *g, int view)
+{
+    g->view = std::max(0, std::min(view, GROUND_VIEWS - 1));
+    // Only a set-up ground (its coarse textures made) makes textures.
+    if (!g->views[g->view].made && !g->coarse.empty())
+        make_windows(*g, &g->views[g->view]);
+}
+
+void ground_recentre_all(GroundTextures *g)
+{
+    for (GroundWindows &w : g->views)
+        w.recentre = true;
+}
+
 void ground_windows_update(GroundTextures *g, const Terrain &t, float x, float z, bool recentre)
 {
+    GroundWindows &w = g->views[g->view];
+    recentre = recentre || w.recentre;
+    w.recentre = false;
     int tile_x = grid_cell(x, t.double_spacing), tile_z = grid_cell(z, t.double_spacing);
     for (int level = g->finest; level < GROUND_WINDOW_LEVELS; ++level) {
         int sx = ground_window_start(t, level, tile_x), sz = ground_window_start(t, level, tile_z);
-        if (!recentre && sx == g->window_start[level][0] && sz == g->window_start[level][1])
+        if (!recentre && sx == w.window_start[level][0] && sz == w.window_start[level][1])
             continue;
-        g->window_start[level][0] = sx;
-        g->window_start[level][1] = sz;
+        w.window_start[level][0] = sx;
+        w.window_start[level][1] = sz;
         int blocks = blocks_per_side(t, *g, level);
         for (int bz = sz; bz < std::min(sz + 4, blocks); ++bz)
             for (int bx = sx; bx < std::min(sx + 4, blocks); ++bx) {
-                GroundSlot &slot = g->windows[level][(bx & 3) + 4 * (bz & 3)];
+                GroundSlot &slot = w.windows[level][(bx & 3) + 4 * (bz & 3)];
                 if (recentre || slot.block_x != bx || slot.block_z != bz) {
                     slot.block_x = bx;
                     slot.block_z = bz;
@@ -363,7 +391,7 @@ int ground_paint_due(GroundTextures *g, const Terrain &t)
             slot.ready = paint_block(g, t, slot.texture, slot.block_x * g->coarse_tiles, slot.block_z * g->coarse_tiles,
                                      g->coarse_tiles);
     for (int level = g->finest; level < GROUND_WINDOW_LEVELS; ++level)
-        for (GroundSlot &slot : g->windows[level])
+        for (GroundSlot &slot : g->views[g->view].windows[level])
             if (!slot.ready && slot.block_x >= 0)
                 slot.ready = paint_block(g, t, slot.texture, slot.block_x << level, slot.block_z << level, 1 << level);
     return g->painted;
@@ -375,10 +403,11 @@ GroundChoice ground_texture_for(const GroundTextures &g, int tile_x, int tile_z,
         if (tiles > 1 << level)
             continue;
         int bx = tile_x >> level, bz = tile_z >> level;
-        const int *start = g.window_start[level];
+        const GroundWindows &w = g.views[g.view];
+        const int *start = w.window_start[level];
         if (bx < start[0] || bx >= start[0] + 4 || bz < start[1] || bz >= start[1] + 4)
             continue;
-        const GroundSlot &slot = g.windows[level][(bx & 3) + 4 * (bz & 3)];
+        const GroundSlot &slot = w.windows[level][(bx & 3) + 4 * (bz & 3)];
         if (slot.ready && slot.block_x == bx && slot.block_z == bz)
             return {slot.texture, bx << (level + 1), bz << (level + 1), 2 << level};
     }
@@ -393,10 +422,11 @@ void ground_mark_dirty(GroundTextures *g, const Terrain &t, float x0, float z0, 
     // The rectangle in tiles, inclusive.
     int rect[4] = {grid_cell(x0, t.double_spacing), grid_cell(z0, t.double_spacing), grid_cell(x1, t.double_spacing),
                    grid_cell(z1, t.double_spacing)};
-    for (int level = 0; level < GROUND_WINDOW_LEVELS; ++level)
-        for (GroundSlot &slot : g->windows[level])
-            if (overlaps(slot.block_x, slot.block_z, 1 << level, rect))
-                slot.ready = false;
+    for (GroundWindows &w : g->views)
+        for (int level = 0; level < GROUND_WINDOW_LEVELS; ++level)
+            for (GroundSlot &slot : w.windows[level])
+                if (overlaps(slot.block_x, slot.block_z, 1 << level, rect))
+                    slot.ready = false;
     for (GroundSlot &slot : g->coarse)
         if (overlaps(slot.block_x, slot.block_z, g->coarse_tiles, rect))
             slot.ready = false;

@@ -16,12 +16,21 @@
 
 struct Terrain;
 
-enum { GROUND_WINDOW_LEVELS = 6, GROUND_COARSE_LEVEL = 6 };
+enum { GROUND_WINDOW_LEVELS = 6, GROUND_COARSE_LEVEL = 6, GROUND_VIEWS = 4 };
 
 struct GroundSlot {
     int block_x = -1, block_z = -1; // the block the texture is for
     bool ready = false;             // painted for that block
     unsigned texture = 0;
+};
+
+// One view's windows round its camera. The views of a split screen each
+// keep their own, so drawing one does not repaint another's.
+struct GroundWindows {
+    GroundSlot windows[GROUND_WINDOW_LEVELS][16];
+    int window_start[GROUND_WINDOW_LEVELS][2] = {};
+    bool made = false;    // its textures exist (made when the view is first drawn)
+    bool recentre = true; // every slot repaints at the next update
 };
 
 struct GroundTextures {
@@ -30,8 +39,8 @@ struct GroundTextures {
     bool mipmaps = true;
     RenderTarget target;
     bool split_large_decals = false; // the driver draws big quads wrongly
-    GroundSlot windows[GROUND_WINDOW_LEVELS][16];
-    int window_start[GROUND_WINDOW_LEVELS][2] = {};
+    GroundWindows views[GROUND_VIEWS];
+    int view = 0;                            // the view whose windows are updated, painted and drawn with
     int coarse_blocks = 0, coarse_tiles = 0; // level 6: blocks per side, tiles per block
     std::vector<GroundSlot> coarse;          // not ready: dirty
     int low_side = 0, low_size = 0;          // W and pixels per low-detail texture
@@ -64,11 +73,20 @@ void ground_textures_create(GroundTextures *g, const Terrain &terrain, const Gro
 void low_detail_textures_build(GroundTextures *g, const Terrain &terrain);
 void low_detail_refresh_one(GroundTextures *g, const Terrain &terrain);
 
-// Moves the windows to the camera (world x, z), marking reused slots not
-// ready; with `recentre` every slot is repainted.
+// Chooses the view (0 .. GROUND_VIEWS - 1) whose windows the calls below
+// use; a view's textures are made when it is first chosen.
+void ground_select_view(GroundTextures *g, int view);
+
+// Moves the view's windows to the camera (world x, z), marking reused slots
+// not ready; with `recentre` (or the view's own flag) every slot is
+// repainted.
 void ground_windows_update(GroundTextures *g, const Terrain &terrain, float x, float z, bool recentre);
 
-// Paints every due texture; returns how many.
+// Every view's slots repaint at their next update.
+void ground_recentre_all(GroundTextures *g);
+
+// Paints every due texture of the coarse level and the view's windows;
+// returns how many.
 int ground_paint_due(GroundTextures *g, const Terrain &terrain);
 
 // The texture to draw a node covering tiles [tile_x, tile_x + tiles) x
@@ -88,7 +106,7 @@ void ground_remove_decal(GroundTextures *g, const Terrain &terrain, int index);
 // Bin range [lo, hi] of one axis for a span of world coordinates.
 void decal_bin_range(float extent, float lo, float hi, int *first, int *last);
 
-// Marks every texture over a world rectangle for repainting.
+// Marks every texture over a world rectangle for repainting, in every view.
 void ground_mark_dirty(GroundTextures *g, const Terrain &terrain, float x0, float z0, float x1, float z1);
 
 // Deletes every texture and the frame buffer.

@@ -140,7 +140,7 @@ void draw_scene(const Sim &sim, const SceneCamera &camera, int viewing_slot, con
     const float forward[3] = {-o[2], -o[5], -o[8]};
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
-    terrain_paint(eye);
+    terrain_paint(eye, options.screen_view);
     restore_projection(viewport[2], viewport[3]);
     camera_apply(camera);
     if (gl_caps.has_fragment_shader)

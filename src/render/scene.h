@@ -17,6 +17,7 @@ struct SceneOptions {
     bool fugly = false;             // low-quality drawing: no sky box
     RiderDrawMode viewing_mode = DRAW_FIRST_PERSON_BODY;
     bool line_table = false; // the robots' learnt first-lap lines, for debugging
+    int screen_view = 0;     // which of a split screen's views (0 to 3): each keeps its own ground textures
 };
 
 // Alpha of a replayed rider at a distance from the local rider: invisible

@@ -86,7 +86,6 @@ void terrain_low_detail(Terrain *t)
 void terrain_ground_textures(Terrain *t)
 {
     ground_textures_create(&ground.textures, *t, ground.texture_settings);
-    ground.recentre = true;
 }
 
 void terrain_free_drawing(Terrain *t)
@@ -130,7 +129,7 @@ void terrain_rebuild()
     low_detail_textures_build(&ground.textures, t);
     for (GroundSlot &slot : ground.textures.coarse)
         slot.ready = false;
-    ground.recentre = true;
+    ground_recentre_all(&ground.textures);
 }
 
 void terrain_add_decal(Terrain *t, const Decal &)
@@ -145,12 +144,12 @@ void terrain_remove_decal(Terrain *t, int index)
         ground_remove_decal(&ground.textures, *t, index);
 }
 
-void terrain_paint(const float eye[3])
+void terrain_paint(const float eye[3], int view)
 {
     if (!ground.terrain || ground.textures.coarse.empty())
         return;
-    ground_windows_update(&ground.textures, *ground.terrain, eye[0], eye[2], ground.recentre);
-    ground.recentre = false;
+    ground_select_view(&ground.textures, view);
+    ground_windows_update(&ground.textures, *ground.terrain, eye[0], eye[2], false);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glMatrixMode(GL_MODELVIEW);

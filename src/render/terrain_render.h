@@ -20,8 +20,7 @@ struct GroundRenderer {
     GroundTextureSettings texture_settings = {128, 1, true, true, false};
     float tolerance = 0.0025f;
     bool vertex_arrays = true;
-    bool recentre = true; // repaint every window slot next frame
-    int triangles = 0;    // drawn this frame
+    int triangles = 0; // drawn this frame
 };
 
 extern GroundRenderer ground;
@@ -49,9 +48,11 @@ int terrain_update();
 // After option changes or edits: everything again, windows re-centred.
 void terrain_rebuild();
 
-// Paints the due ground textures around the eye (changes the viewport and
-// the projection).
-void terrain_paint(const float eye[3]);
+// Paints the due ground textures around the eye of one view (0 to
+// GROUND_VIEWS - 1; a split screen's views each keep their own textures);
+// changes the viewport and the projection. `terrain_draw` then draws with
+// that view's textures.
+void terrain_paint(const float eye[3], int view);
 
 // Draws the ground seen from the eye looking along `forward`, in world
 // coordinates relative to the current model-view (which holds the camera

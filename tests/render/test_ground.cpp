@@ -70,14 +70,14 @@ TEST(GroundWindows, NodesTakeTheFinestReadyTextureThatCoversThem)
         g.coarse[k].texture = 1000 + (unsigned)k;
     for (int level = 0; level < GROUND_WINDOW_LEVELS; ++level)
         for (int k = 0; k < 16; ++k)
-            g.windows[level][k].texture = (unsigned)(level * 100 + k);
+            g.views[0].windows[level][k].texture = (unsigned)(level * 100 + k);
     // Camera over tile (100, 30): x = 100 * 6 + 1 ft.
     ground_windows_update(&g, t, 601, 181, false);
     GroundChoice choice = ground_texture_for(g, 100, 30, 1);
     EXPECT_GE(choice.texture, 1000u) << "nothing painted yet: the coarse texture";
     EXPECT_EQ(choice.span, 128);
     for (int level = 0; level < GROUND_WINDOW_LEVELS; ++level)
-        for (GroundSlot &slot : g.windows[level])
+        for (GroundSlot &slot : g.views[0].windows[level])
             slot.ready = true;
     struct Case {
         int tile_x, tile_z, tiles;
@@ -105,9 +105,33 @@ TEST(GroundWindows, NodesTakeTheFinestReadyTextureThatCoversThem)
     // repainted, the others keep their pictures.
     ground_windows_update(&g, t, 601 + 12, 181, false);
     int not_ready = 0;
-    for (const GroundSlot &slot : g.windows[1])
+    for (const GroundSlot &slot : g.views[0].windows[1])
         not_ready += !slot.ready;
     EXPECT_EQ(not_ready, 4);
+
+    // A second view far away keeps windows of its own: moving it repaints
+    // none of the first view's, and a decal marks both.
+    for (GroundSlot &slot : g.views[0].windows[1])
+        slot.ready = true;
+    g.views[1].made = true; // its textures stand made (no GL here)
+    for (int level = 0; level < GROUND_WINDOW_LEVELS; ++level)
+        for (int k = 0; k < 16; ++k)
+            g.views[1].windows[level][k].texture = (unsigned)(level * 100 + k);
+    ground_select_view(&g, 1);
+    ground_windows_update(&g, t, 1201, 601, false);
+    for (int level = 0; level < GROUND_WINDOW_LEVELS; ++level)
+        for (GroundSlot &slot : g.views[1].windows[level])
+            slot.ready = true;
+    EXPECT_EQ(ground_texture_for(g, 200, 100, 1).texture / 100, 1u) << "view 1 draws with its own windows";
+    for (const GroundSlot &slot : g.views[0].windows[1])
+        EXPECT_TRUE(slot.ready);
+    ground_mark_dirty(&g, t, 1195, 595, 1205, 605);
+    not_ready = 0;
+    for (const GroundSlot &slot : g.views[1].windows[1])
+        not_ready += !slot.ready;
+    EXPECT_GT(not_ready, 0);
+    ground_select_view(&g, 0);
+    EXPECT_GE(ground_texture_for(g, 200, 100, 1).texture, 1000u) << "view 0's windows lie elsewhere";
 }
 
 TEST(GroundWindows, DecalBinsClampToTheGrid)
