@@ -178,6 +178,15 @@ void sim_report_results(Sim *sim)
         sim->results_hook.report(sim->results_hook.context, sim);
 }
 
+int local_player_slots(const RaceState &race, int slots[MAX_LOCAL_PLAYERS])
+{
+    int count = 0;
+    for (int k = 0; k < SLOTS && count < MAX_LOCAL_PLAYERS; ++k)
+        if (is_own_slot(race.slots[k]))
+            slots[count++] = k;
+    return count;
+}
+
 void sim_set_input(Sim *sim, int slot, const RiderInput &input)
 {
     if (slot < 0 || slot >= SLOTS)

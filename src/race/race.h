@@ -28,6 +28,10 @@ struct Sim;
 struct Track;
 struct Workers;
 
+// Players riding on one machine (a split screen): the line-up keeps this
+// many Human slots at most.
+enum { MAX_LOCAL_PLAYERS = 4 };
+
 // Line-up values of a start slot.
 enum LineupValue {
     LINEUP_EMPTY = 0,
@@ -60,6 +64,10 @@ struct RiderSlot {
 struct RaceSettings {
     std::string track_folder = "rabbithill", track_name;
     RiderOutfit player = {"crf250(2009)", "999", "", "", "", ""}; // the local player's (from the configuration)
+    // The second to fourth local players' (a split screen), in the order
+    // of their Human slots.
+    RiderOutfit other_players[MAX_LOCAL_PLAYERS - 1] = {
+        {"crf250(2009)", "2", "", "", "", ""}, {"crf250(2009)", "3", "", "", "", ""}, {"crf250(2009)", "4", "", "", "", ""}};
     BikeSetup setup;
     bool practice = false;     // every robot rides as a tester
     bool learning = true;      // lines files are written (riding teaches the table either way)
@@ -92,6 +100,10 @@ inline bool is_own_slot(const RiderSlot &slot)
 {
     return slot.rider && slot.kind == KIND_LOCAL;
 }
+
+// The slots of the local players' riders in gate order (player 1 first);
+// how many.
+int local_player_slots(const RaceState &race, int slots[MAX_LOCAL_PLAYERS]);
 
 // The watched slot is the player's own rider.
 inline bool own_watched(const RaceState &race)

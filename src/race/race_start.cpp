@@ -169,8 +169,9 @@ bool choose_track(Sim *sim, bool *playing)
 }
 
 // The line-up ridden: a time trial's lone player; a robot in the first slot
-// of an empty line-up (unless a demo fills it); one human at most. The
-// watched slot is the human's, else the first taken.
+// of an empty line-up (unless a demo fills it); as many humans as ride on
+// this machine at most (one online, where a client rides one rider). The
+// watched slot is the first human's, else the first taken.
 void ridden_lineup(Sim *sim, const int *lineup, bool playing, int working[SLOTS])
 {
     RaceState &race = sim->race;
@@ -194,16 +195,16 @@ void ridden_lineup(Sim *sim, const int *lineup, bool playing, int working[SLOTS]
         first = 0;
     }
     race.watched_slot = first;
-    bool human = false;
+    int humans = 0, most = sim->network.server_race ? 1 : MAX_LOCAL_PLAYERS;
     for (int k = 0; k < SLOTS; ++k) {
         if (working[k] != LINEUP_HUMAN)
             continue;
-        if (human) {
+        if (humans == most) {
             working[k] = LINEUP_EMPTY;
-        } else {
-            human = true;
-            race.watched_slot = k;
+            continue;
         }
+        if (humans++ == 0)
+            race.watched_slot = k;
     }
 }
 
@@ -254,7 +255,12 @@ void fill_slot(Sim *sim, int k, int v, bool playing, size_t *demo_rider)
     }
     const RosterRider *robot = nullptr;
     if (v == LINEUP_HUMAN) {
-        slot.rider = rider_create(&sim->physics, sim->settings.player, k);
+        int player = 0;
+        for (int j = 0; j < k; ++j)
+            player += race.slots[j].kind == KIND_LOCAL && race.slots[j].rider;
+        const RiderOutfit &outfit =
+            player == 0 ? sim->settings.player : sim->settings.other_players[std::min(player, MAX_LOCAL_PLAYERS - 1) - 1];
+        slot.rider = rider_create(&sim->physics, outfit, k);
         slot.kind = KIND_LOCAL;
     } else {
         robot = lineup_robot(sim, v);

@@ -71,11 +71,29 @@ TEST_F(Races, TimeTrialsStartLiveAndLineUpsAreCleanedUp)
     EXPECT_EQ(race.slots[0].kind, KIND_LOCAL);
     EXPECT_EQ(race.slots[1].rider, nullptr);
 
-    int two_humans[SLOTS] = {};
-    two_humans[3] = two_humans[7] = LINEUP_HUMAN;
-    ASSERT_TRUE(race_start(&sim, two_humans, false, false, 0, 3, 0, 1));
+    // Up to four humans ride on one machine, each on a bike of their own
+    // number; a fifth is left out. The first human's rider is watched.
+    int five_humans[SLOTS] = {};
+    for (int k : {3, 7, 8, 20, 30})
+        five_humans[k] = LINEUP_HUMAN;
+    five_humans[5] = LINEUP_ROBOT;
+    ASSERT_TRUE(race_start(&sim, five_humans, false, false, 0, 3, 0, 1));
     EXPECT_EQ(race.watched_slot, 3);
-    EXPECT_EQ(race.slots[7].rider, nullptr);
+    int local[MAX_LOCAL_PLAYERS];
+    ASSERT_EQ(local_player_slots(race, local), 4);
+    const char *numbers[] = {"999", "2", "3", "4"};
+    const int slots[] = {3, 7, 8, 20};
+    for (int n = 0; n < 4; ++n) {
+        EXPECT_EQ(local[n], slots[n]);
+        EXPECT_STREQ(race.slots[local[n]].rider->number, numbers[n]) << n;
+    }
+    EXPECT_EQ(race.slots[30].rider, nullptr);
+    EXPECT_EQ(race.slots[5].kind, KIND_ROBOT);
+    // They keep their slots through the gate's drop and the race.
+    for (int n = 0; n < 6 * TICKS_PER_SECOND; ++n)
+        sim_tick(&sim);
+    ASSERT_EQ(local_player_slots(race, local), 4);
+    EXPECT_EQ(local[1], 7);
 
     int empty[SLOTS] = {};
     ASSERT_TRUE(race_start(&sim, empty, false, false, 0, 3, 0, 1));
