@@ -20,6 +20,40 @@ bool set_key(const Config &c, int set, int binding, const InputEvent &e)
     return code != 0 && code == e.code;
 }
 
+// The two sets of a control map's bindings: `get(set, binding)`.
+template <class Get> bool map_event(ControlMap *m, Get get, const InputEvent &e)
+{
+    bool used = false;
+    for (ControlMapEntry &entry : m->entries)
+        for (int set = 0; set < 2; ++set) {
+            int code = get(set, entry.binding).key_code;
+            if (code != 0 && code == e.code) {
+                entry.set[set] = e.pressed ? 1.0f : 0.0f;
+                used = true;
+            }
+        }
+    return used;
+}
+
+template <class Get> void map_build(ControlMap *m, Get get)
+{
+    std::fill(m->values, m->values + RIDER_CONTROLS, 0.0f);
+    for (ControlMapEntry &entry : m->entries) {
+        for (int set = 0; set < 2; ++set) {
+            const ControlBinding &b = get(set, entry.binding);
+            if (!b.axis_name || b.key_name)
+                continue;
+            // An axis of a device that is gone (or never came) lets go.
+            float v = 0;
+            if (b.axis_handle && axis_live(b.axis_handle) && b.hi != b.lo)
+                v = std::clamp((axis_read(b.axis_handle) / 32768.0f - b.lo) / (b.hi - b.lo), 0.0f, 1.0f);
+            entry.set[set] = v;
+        }
+        entry.value = std::max(entry.set[0], entry.set[1]);
+        m->values[entry.control] += entry.scale * entry.value;
+    }
+}
+
 } // namespace
 
 bool is_bound_key(const Config &c, int binding, const InputEvent &e)
@@ -48,33 +82,27 @@ void control_map_init(ControlMap *m)
 
 bool control_map_event(ControlMap *m, const Config &c, const InputEvent &e)
 {
-    bool used = false;
-    for (ControlMapEntry &entry : m->entries)
-        for (int set = 0; set < 2; ++set)
-            if (set_key(c, set, entry.binding, e)) {
-                entry.set[set] = e.pressed ? 1.0f : 0.0f;
-                used = true;
-            }
-    return used;
+    return map_event(
+        m, [&c](int set, int i) -> const ControlBinding & { return (set == 0 ? c.bindings : c.pad_bindings)[i].binding; },
+        e);
 }
 
 void build_controls(ControlMap *m, const Config &c)
 {
-    std::fill(m->values, m->values + RIDER_CONTROLS, 0.0f);
-    for (ControlMapEntry &entry : m->entries) {
-        for (int set = 0; set < 2; ++set) {
-            const ControlBinding &b = (set == 0 ? c.bindings : c.pad_bindings)[entry.binding].binding;
-            if (!b.axis_name || b.key_name)
-                continue;
-            // An axis of a device that is gone (or never came) lets go.
-            float v = 0;
-            if (b.axis_handle && axis_live(b.axis_handle) && b.hi != b.lo)
-                v = std::clamp((axis_read(b.axis_handle) / 32768.0f - b.lo) / (b.hi - b.lo), 0.0f, 1.0f);
-            entry.set[set] = v;
-        }
-        entry.value = std::max(entry.set[0], entry.set[1]);
-        m->values[entry.control] += entry.scale * entry.value;
-    }
+    map_build(m, [&c](int set, int i) -> const ControlBinding & {
+        return (set == 0 ? c.bindings : c.pad_bindings)[i].binding;
+    });
+}
+
+bool control_map_event(ControlMap *m, const ControlBinding *keys, const ControlBinding *pad, const InputEvent &e)
+{
+    return map_event(m, [keys, pad](int set, int i) -> const ControlBinding & { return (set == 0 ? keys : pad)[i]; },
+                     e);
+}
+
+void build_controls(ControlMap *m, const ControlBinding *keys, const ControlBinding *pad)
+{
+    map_build(m, [keys, pad](int set, int i) -> const ControlBinding & { return (set == 0 ? keys : pad)[i]; });
 }
 
 RiderInput controls_input(ControlMap *m, const Config &c, const Rider &r)

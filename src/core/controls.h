@@ -6,6 +6,7 @@
 #include "render/view_camera.h"
 
 struct Config;
+struct ControlBinding;
 struct Rider;
 struct RiderInput;
 
@@ -52,6 +53,12 @@ bool control_map_event(ControlMap *map, const Config &config, const InputEvent &
 // Rebuilds the nine controls from the map (keys and axes). An axis whose
 // device is unplugged reads as let go.
 void build_controls(ControlMap *map, const Config &config);
+
+// The same over binding sets of their own (BINDINGS each, in the order of
+// the configuration's): a split screen's other players' keys and pad.
+bool control_map_event(ControlMap *map, const ControlBinding *keys, const ControlBinding *pad,
+                       const InputEvent &event);
+void build_controls(ControlMap *map, const ControlBinding *keys, const ControlBinding *pad);
 
 // The local player's rider's controls for the step (the clutch lever and
 // sticky dab keep their state in the map).

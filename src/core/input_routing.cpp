@@ -166,6 +166,14 @@ bool route_game_key(LoopState *s, const Config &c, const InputEvent &e)
 
 bool route_event(LoopState *s, const Config &c, const InputEvent &event)
 {
+    // The other players' devices are theirs alone over a race, but a pad's
+    // Start opens the menus for anyone; releases always reach them.
+    MenuContext *menus = s->menu_context;
+    Window *window = menus ? menus->window : nullptr;
+    bool racing = (s->view == RIDER_VIEW || s->view == CHASE_VIEW) && s->menus.page == PAGE_CLOSED;
+    bool start = window && pad_menu_key(window, event.code) == PAD_MENU_START;
+    if ((!event.pressed || (racing && !start)) && split_event(&s->split, window, c, event))
+        return true;
     bool used = control_map_event(&s->controls, c, event);
     InputEvent e = event;
     if (int key = pad_as_menu_key(*s, event)) {

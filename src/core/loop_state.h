@@ -4,6 +4,7 @@
 
 #include "core/controls.h"
 #include "core/pad_support.h"
+#include "core/split_screen.h"
 #include "core/view_draw.h"
 #include "editor/editor.h"
 #include "render/view_camera.h"
@@ -46,6 +47,7 @@ struct LoopState {
     Track *track = nullptr;              // the loaded track (the editor's)
     int pad_generation = -1;             // the devices last seen (bindings opened for them)
     OwnRumble rumble;                    // what the player's rider last felt
+    SplitScreen split;                   // the other players riding on this machine
     std::string sound_device;            // the output device last asked for (empty: the default)
     double devices_looked_at = 0;        // when the sound devices were last listed for the menus
     int swap_interval = -2;              // the swap interval last set (-2: none yet)

@@ -3,6 +3,7 @@
 #include "core/main_loop.h"
 
 #include "core/settings.h"
+#include "core/split_screen.h"
 #include "core/view_draw.h"
 #include "net/client.h"
 #include "physics/aids.h"
@@ -17,7 +18,9 @@
 #include "platform/tick_math.h"
 #include "platform/window.h"
 #include "race/race.h"
+#include "render/frame.h"
 #include "render/gl_caps.h"
+#include "render/hud.h"
 #include "render/loading_screen.h"
 #include "render/projection.h"
 #include "render/rider_looks.h"
@@ -34,6 +37,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace
@@ -128,7 +132,7 @@ void draw_overlays(LoopState *s, const LoopParts &p, const FrameInfo &frame, boo
 {
     const Sim &sim = *p.sim;
     const GameSettings &settings = *p.settings;
-    if ((s->view == RIDER_VIEW || s->view == CHASE_VIEW) && settings.show_hud)
+    if ((s->view == RIDER_VIEW || s->view == CHASE_VIEW) && settings.show_hud && s->split.count < 2)
         hud_draw_rider(sim, sim.race.watched_slot, hud_parts(*p.config));
     // In every view, the editor's too (beside its panel): what the game
     // says is seen there.
@@ -146,6 +150,35 @@ void draw_overlays(LoopState *s, const LoopParts &p, const FrameInfo &frame, boo
         draw_screen_text("Warmup mode - collisions disabled", 1);
     if (s->menu_context && s->menus.page != PAGE_CLOSED)
         menu_draw(&s->menus, s->menu_context, frame.width, frame.height);
+}
+
+// A split screen: each local player's view of their own rider, with its
+// HUD, in its share of the window; a player still to join is asked to.
+void draw_split_views(LoopState *s, const LoopParts &p, const FrameInfo &frame)
+{
+    Sim &sim = *p.sim;
+    const SplitScreen &split = s->split;
+    const Config &config = *p.config;
+    int watched = sim.race.watched_slot;
+    for (int n = 0; n < split.count; ++n) {
+        int area[4];
+        split_viewport(n, split.count, split.stacked, frame.width, frame.height, area);
+        glViewport(area[0], area[1], area[2], area[3]);
+        set_projection(area[2], area[3], (float)config.fov.value);
+        const SplitPlayer *other = n > 0 ? &split.others[n - 1] : nullptr;
+        ViewMode view = other ? other->view : s->view;
+        sim.race.watched_slot = split.slots[n];
+        draw_view(sim, view, other ? other->cameras : s->cameras, config, *p.settings, n);
+        if (p.settings->show_hud)
+            hud_draw_rider(sim, split.slots[n], hud_parts(config));
+        if (other && other->device == SPLIT_WAITING) {
+            std::string line = "Player " + std::to_string(n + 1) + ": press a button to join";
+            draw_screen_text(line.c_str(), 0);
+        }
+    }
+    sim.race.watched_slot = watched;
+    glViewport(0, 0, frame.width, frame.height);
+    set_projection(frame.width, frame.height, (float)config.fov.value);
 }
 
 // Draws one frame; false when the window has gone.
@@ -185,8 +218,11 @@ bool draw_frame(LoopState *s, const LoopParts &p)
     } else if (editing) {
         looks_update(*p.sim); // the statues as edited
         editor_draw(&s->editor, frame->width, frame->height);
-    } else
+    } else if (s->split.count > 1 && (s->view == RIDER_VIEW || s->view == CHASE_VIEW)) {
+        draw_split_views(s, p, *frame);
+    } else {
         draw_view(*p.sim, s->view, s->cameras, config, settings);
+    }
     draw_overlays(s, p, *frame, editing);
     if (settings.record_video && !s->paused && s->view != TITLE_VIEW &&
         !write_video_frame(frame->width, frame->height)) {
@@ -256,6 +292,7 @@ void apply_controls(LoopState *s, const LoopParts &p, bool menu_open)
             time_trial_reset(sim);
         if (Rider *own_rider = race.slots[race.watched_slot].rider)
             sim_set_input(sim, race.watched_slot, controls_input(&s->controls, *p.config, *own_rider));
+        split_step(&s->split, *p.config, sim);
     } else if (s->view == CHASE_VIEW) {
         orbit_camera_step(&s->cameras, camera_controls(s->controls));
     } else if (s->view == FREE_VIEW) {
@@ -279,6 +316,8 @@ void loop_step(LoopState *s, const LoopParts &p)
         return;
     if (menu_open && own && !p.settings->autopilot)
         sim_set_input(sim, race.watched_slot, RiderInput());
+    if (menu_open)
+        split_release(&s->split, sim);
     if (s->view == EDITOR_VIEW && editor_is_open(s->editor, sim->track) && !menu_open)
         editor_step(&s->editor);
     // The race is held while the track is edited.
@@ -306,6 +345,7 @@ void loop_step(LoopState *s, const LoopParts &p)
         Rumble shake = own_rider_rumble(&s->rumble, race, (float)p.config->rumble.value);
         if (shake.milliseconds > 0)
             input_rumble(p.window, player_pads(*p.config), shake.low, shake.high, shake.milliseconds);
+        split_rumble(&s->split, p.window, race, (float)p.config->rumble.value);
     }
     // With --debug, the player's speed once a second: what a tester (or a
     // test) reads to see the bike ride.
@@ -363,6 +403,8 @@ void main_loop_run(const LoopParts &p)
         state.menus.page_changed = false;
         pads_follow(p.window, p.config, &state.pad_generation);
         fix_view(&state, *p.sim);
+        split_follow(&state.split, p.window, *p.config, p.sim->race);
+        state.split.stacked = p.config->split_layout.index == 1;
         follow_pointer(&state);
         terrain_update();
         sounds_frame(&state, p);
@@ -378,4 +420,5 @@ void main_loop_run(const LoopParts &p)
             [&]() { loop_step(&state, p); });
         loop_end_frame(&state, p);
     }
+    split_close(&state.split);
 }

@@ -210,6 +210,8 @@ std::vector<ConfigKey> config_keys(Config *c)
     item("frame_cap", &c->frame_cap);
     item("display", &c->display);
     item("hud_scale", &c->hud_scale);
+    item("players", &c->players);
+    item("split_layout", &c->split_layout);
     for (PadSetting &p : c->pads)
         item(dead_zone_prefix + p.device, &p.dead_zone);
     return keys;
@@ -363,6 +365,8 @@ void config_defaults(Config *c)
     choice(&c->skill, "Robot Skill", {"Novice", "Amateur", "Expert"}, 0);
     slider(&c->minutes, "Minutes", 0, 0, 60, 1);
     slider(&c->laps, "Laps", 5, 0, 50, 1);
+    choice(&c->players, "Players", {"1", "2", "3", "4"}, 0);
+    choice(&c->split_layout, "Two Players", {"Side by Side", "Stacked"}, 0);
     static char gate_labels[SLOTS][12];
     for (int i = 0; i < SLOTS; ++i) {
         snprintf(gate_labels[i], sizeof gate_labels[i], "Gate %d", i + 1);

@@ -76,6 +76,7 @@ struct PadSetting {
 struct Config {
     int xres, yres, draw_fps, draw_time, draw_ping, spy;
     MenuItem record, skill, minutes, laps;
+    MenuItem players, split_layout; // riders on this machine (1 to 4) and how two share the screen
     MenuItem slots[SLOTS];
     MenuItem ghost_fade_distance, time_trial_abort, trial_ghost, bike, name, number;
     MenuItem rider_texture, head_texture, bike_texture, wheel_texture;

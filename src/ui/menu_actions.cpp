@@ -49,6 +49,7 @@ void start_new_race(Menus *m, MenuContext *ctx)
     int *lineup = ctx->lineup;
     for (int i = 0; i < SLOTS; ++i)
         lineup[i] = c->slots[i].index;
+    lineup_players(lineup, c->players.index + 1);
     LastRace &last = m->last_race;
     last = LastRace();
     last.known = true;

@@ -105,6 +105,8 @@ void new_race_page(std::vector<MenuRow> *rows, Menus *m, Config *cfg)
     left.chooser(&m->track);
     right.item(&cfg->record);
     left.item(&cfg->skill);
+    left.item(&cfg->players);
+    left.item(&cfg->split_layout);
     right.item(&cfg->minutes);
     // Laps below Minutes: the row order keeps the settings before the gates.
     right.item(&cfg->laps);

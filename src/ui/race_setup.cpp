@@ -5,6 +5,8 @@
 #include "track/track_list.h"
 #include "ui/config.h"
 
+#include <algorithm>
+
 BikeSetup bike_setup(const Config &c)
 {
     BikeSetup b;
@@ -75,4 +77,25 @@ void fill_race_settings(Sim *sim, const Config &c, const TrackList &tracks, bool
     sim->settings.practice = practice;
     sim->settings.learning = learning;
     sim->settings.debug = debug;
+}
+
+void lineup_players(int lineup[SLOTS], int players)
+{
+    int first = -1, humans = 0;
+    for (int k = 0; k < SLOTS; ++k) {
+        if (lineup[k] != LINEUP_HUMAN)
+            continue;
+        if (first < 0)
+            first = k;
+        if (++humans > players)
+            lineup[k] = LINEUP_EMPTY;
+    }
+    // One player may watch a race of robots; more stand beside the first.
+    if (players < 2)
+        return;
+    for (int k = std::max(first, 0); k < SLOTS && humans < players; ++k)
+        if (lineup[k] != LINEUP_HUMAN) {
+            lineup[k] = LINEUP_HUMAN;
+            ++humans;
+        }
 }

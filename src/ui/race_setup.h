@@ -4,6 +4,7 @@
 
 #include "physics/aids.h"
 #include "physics/rider.h"
+#include "race/slots.h"
 
 struct Config;
 struct Sim;
@@ -19,3 +20,9 @@ RiderOutfit player_outfit(const Config &config);
 // the race switches into the simulation's settings for its next race.
 void fill_race_settings(Sim *sim, const Config &config, const TrackList &tracks, bool practice, bool learning,
                         bool debug);
+
+// The line-up's Human slots made as many as the players riding on this
+// machine: those beyond are left empty; with two or more players, missing
+// ones stand in the gates after the first Human (from the first gate when
+// there is none). One player may watch a race of robots.
+void lineup_players(int lineup[SLOTS], int players);

@@ -4,6 +4,7 @@
 // the D-pad and A, bindings survive a restart, landings shake the pad.
 #include "core/main_loop.h"
 #include "core/pad_support.h"
+#include "core/split_screen.h"
 #include "files/game_file.h"
 #include "gl_window_test.h"
 #include "physics/aids.h"
@@ -367,6 +368,98 @@ TEST_F(Pads, OldNamesKeepTheirPadAndOnlyThePlayersPadShakes)
     EXPECT_EQ(button_code(window, (second_name + " button 0").c_str()), second_code) << "the second pad lost its name";
     EXPECT_NE(button_code(window, (first_name + " button 0").c_str()), second_code)
         << "the first pad's name went to the second";
+}
+
+// Two players on one machine: the second joins with a press on a pad of
+// their own and rides only their own bike with it; the first pad keeps
+// riding the first bike; the second pad shakes for the second rider's
+// landing alone, and pulled out it lets go of the second bike only.
+TEST_F(Pads, ASecondPlayerJoinsWithTheirPadAndRidesTheirOwnBike)
+{
+    int first_shakes = 0, second_shakes = 0;
+    int first = attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0,
+                       "Virtual Pad", &first_shakes);
+    int second = attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0,
+                        "Other Pad", &second_shakes);
+    Track track;
+    track.terrain = flat_ground();
+    Sim sim;
+    sim_create(&sim, &track);
+    Rider *riders[2] = {sim_put_rider(&sim, 0, "kx125"), sim_put_rider(&sim, 1, "kx125", "2")};
+    rider_place_at(riders[0], 100, 0, 100, 0);
+    rider_place_at(riders[1], 140, 0, 100, 0);
+    loop.view = RIDER_VIEW;
+    split_follow(&loop.split, window, config, sim.race);
+    ASSERT_EQ(loop.split.count, 2);
+    EXPECT_EQ(loop.split.others[0].device, SPLIT_WAITING);
+
+    // A press on player 1's pad is player 1's; on the other pad it joins.
+    auto press = [&](int pad, int button) {
+        SDL_JoystickSetVirtualButton(joystick(pad), button, 1);
+        events();
+        SDL_JoystickSetVirtualButton(joystick(pad), button, 0);
+        events();
+    };
+    press(first, SDL_CONTROLLER_BUTTON_A);
+    EXPECT_EQ(loop.split.others[0].device, SPLIT_WAITING);
+    press(second, SDL_CONTROLLER_BUTTON_A);
+    ASSERT_GT(loop.split.others[0].device, 0) << "the other pad joined";
+
+    auto ride = [&](float seconds) {
+        for (int tick = 0; tick < seconds * 128; ++tick) {
+            events();
+            split_follow(&loop.split, window, config, sim.race);
+            sim_set_input(&sim, 0, controls_input(&loop.controls, config, *riders[0]));
+            split_step(&loop.split, config, &sim);
+            sim_tick(&sim);
+            split_rumble(&loop.split, window, sim.race, 100);
+        }
+    };
+    set_axis(joystick(second), SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    ride(2);
+    EXPECT_GT(frame_speed(riders[1]), 10) << "the second pad's trigger rode the second bike";
+    EXPECT_LT(frame_speed(riders[0]), 1) << "and not the first";
+    set_axis(joystick(second), SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+    set_axis(joystick(first), SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    ride(2);
+    EXPECT_GT(frame_speed(riders[0]), 10) << "the first pad rides the first bike";
+    set_axis(joystick(first), SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+
+    // The second rider dropped from 12 ft: only the second pad shakes.
+    first_shakes = second_shakes = 0;
+    rider_place_at(riders[1], 200, 12, 100, 0);
+    ride(2);
+    EXPECT_GE(second_shakes, 1);
+    EXPECT_EQ(first_shakes, 0);
+
+    // Pulled out with its trigger held, the second pad lets go of its bike.
+    set_axis(joystick(second), SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    ride(0.1f);
+    EXPECT_GT(loop.split.others[0].controls.values[CONTROL_THROTTLE], 0.99f);
+    detach(second);
+    ride(0.1f);
+    EXPECT_EQ(loop.split.others[0].controls.values[CONTROL_THROTTLE], 0);
+    split_close(&loop.split);
+    sim_destroy(&sim);
+}
+
+TEST(SplitScreen, ViewsShareTheWindow)
+{
+    struct Case {
+        int n, count;
+        bool stacked;
+        int area[4];
+    } cases[] = {
+        {0, 1, false, {0, 0, 1280, 720}},   {0, 2, false, {0, 0, 640, 720}},   {1, 2, false, {640, 0, 640, 720}},
+        {0, 2, true, {0, 360, 1280, 360}},  {1, 2, true, {0, 0, 1280, 360}},   {0, 3, false, {0, 360, 640, 360}},
+        {2, 3, false, {0, 0, 640, 360}},    {3, 4, false, {640, 0, 640, 360}},
+    };
+    for (const Case &c : cases) {
+        int area[4];
+        split_viewport(c.n, c.count, c.stacked, 1280, 720, area);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(area[k], c.area[k]) << c.n << " of " << c.count << (c.stacked ? " stacked" : "");
+    }
 }
 
 // The player's rider is watched for rumble while the view is on another

@@ -58,7 +58,7 @@ TEST_F(ConfigFile, DefaultsAreWrittenInFileOrder)
                              "effects_volume=10.000000\nambience_volume=8.000000\nmenu_volume=6.000000\n"
                              "sound_device=System Default\nhud_map=Yes\nhud_pitboard=Yes\nhud_tachometer=Yes\n"
                              "hud_messages=Yes\nhud_frame_rate=No\nvsync=Off\nframe_cap=Off\n"
-                             "display=1: Display\nhud_scale=100%\n";
+                             "display=1: Display\nhud_scale=100%\nplayers=1\nsplit_layout=Side by Side\n";
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     EXPECT_EQ(text.find("ground_texture_distance"), std::string::npos);
 }

@@ -1,0 +1,244 @@
+// The second to fourth players of a split screen: joining, their controls
+// and their share of the window.
+#include "core/split_screen.h"
+
+#include "platform/input.h"
+#include "race/race.h"
+
+#include <algorithm>
+#include <cstring>
+
+// Beside player 1's keys (the bottom-left letters and the arrows): the
+// right hand's letters.
+const char *const second_keys[BINDINGS] = {
+    "i", "k", "o", "j", "l", "u", "p", ";", "space", "h", "y", "g", "", "", "", "", "", "", "", "",
+};
+const char *const second_keys_view = "0";
+
+namespace
+{
+
+// The pad button that switches a pad player's view: the right stick's
+// press.
+const int pad_view_button = 8;
+
+// Where a control name's device part ends: "Device axis 2", "Device button
+// 3", "Device.axis[2]", "Device.key[3]". npos for a key's name.
+size_t device_end(const std::string &name)
+{
+    for (const char *part : {" axis ", " button ", ".axis[", ".key["}) {
+        size_t at = name.rfind(part);
+        if (at != std::string::npos && at > 0)
+            return at;
+    }
+    return std::string::npos;
+}
+
+void close_bindings(SplitPlayer *p)
+{
+    for (ControlBinding &b : p->pad_bindings) {
+        axis_close(b.axis_handle);
+        b = ControlBinding();
+    }
+    for (ControlBinding &b : p->keys)
+        b = ControlBinding();
+    for (auto &set : p->names)
+        for (std::string &n : set)
+            n.clear();
+    p->view_code = 0;
+}
+
+// Opens a player's bindings on their device: the second key set, or the
+// configuration's pad layout moved onto their pad.
+void open_bindings(SplitPlayer *p, Window *window, const Config &config)
+{
+    close_bindings(p);
+    if (p->device == SPLIT_SECOND_KEYS) {
+        for (int i = 0; i < BINDINGS; ++i) {
+            p->names[0][i] = second_keys[i];
+            p->keys[i].key_name = p->names[0][i].c_str();
+            p->keys[i].key_code = *second_keys[i] ? button_code(window, second_keys[i]) : 0;
+        }
+        p->view_code = button_code(window, second_keys_view);
+        return;
+    }
+    for (int i = 0; i < BINDINGS; ++i) {
+        const ControlBinding &layout = config.pad_bindings[i].binding;
+        const char *name = layout.key_name ? layout.key_name : layout.axis_name;
+        if (!name)
+            continue;
+        std::string moved = name;
+        size_t end = device_end(moved);
+        if (end == std::string::npos)
+            continue; // a key of the keyboard: not the pad's
+        p->names[1][i] = p->pad + moved.substr(end);
+        ControlBinding &b = p->pad_bindings[i];
+        b.lo = layout.lo, b.hi = layout.hi;
+        if (layout.key_name) {
+            b.key_name = p->names[1][i].c_str();
+            b.key_code = button_code(window, b.key_name);
+        } else {
+            b.axis_name = p->names[1][i].c_str();
+            b.axis_handle = axis_open(window, b.axis_name);
+        }
+    }
+    p->view_code = button_code(window, (p->pad + " button " + std::to_string(pad_view_button)).c_str());
+}
+
+bool taken(const SplitScreen &split, int device)
+{
+    for (const SplitPlayer &p : split.others)
+        if (p.device == device)
+            return true;
+    return false;
+}
+
+// The player a joining device takes: the first one waiting.
+SplitPlayer *waiting_player(SplitScreen *split)
+{
+    for (int n = 0; n + 1 < split->count; ++n)
+        if (split->others[n].device == SPLIT_WAITING)
+            return &split->others[n];
+    return nullptr;
+}
+
+bool is_second_key(Window *window, int code)
+{
+    for (const char *key : second_keys)
+        if (*key && button_code(window, key) == code)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void split_follow(SplitScreen *split, Window *window, const Config &config, const RaceState &race)
+{
+    int slots[MAX_LOCAL_PLAYERS];
+    int count = std::max(1, local_player_slots(race, slots));
+    bool same = count == split->count && std::equal(slots, slots + count, split->slots);
+    if (!same) {
+        // A new race's players join again.
+        for (SplitPlayer &p : split->others) {
+            close_bindings(&p);
+            p = SplitPlayer();
+        }
+        split->count = count;
+        std::copy(slots, slots + count, split->slots);
+    }
+    if (window && input_generation(window) != split->generation) {
+        split->generation = input_generation(window);
+        for (SplitPlayer &p : split->others)
+            if (p.device != SPLIT_WAITING) {
+                open_bindings(&p, window, config);
+                // Buttons held as the device went are let go.
+                for (ControlMapEntry &e : p.controls.entries)
+                    e.set[0] = e.set[1] = 0;
+            }
+    }
+}
+
+bool split_event(SplitScreen *split, Window *window, const Config &config, const InputEvent &e)
+{
+    if (split->count < 2)
+        return false;
+    for (int n = 0; n + 1 < split->count; ++n) {
+        SplitPlayer &p = split->others[n];
+        if (p.device == SPLIT_WAITING)
+            continue;
+        if (e.pressed && p.view_code && e.code == p.view_code) {
+            p.view = p.view == RIDER_VIEW ? CHASE_VIEW : RIDER_VIEW;
+            return true;
+        }
+        if (control_map_event(&p.controls, p.keys, p.pad_bindings, e))
+            return true;
+    }
+    SplitPlayer *joining = e.pressed && window ? waiting_player(split) : nullptr;
+    if (!joining)
+        return false;
+    int pad = control_pad(e.code);
+    if (pad) {
+        // Player 1's pads ride player 1's bike.
+        std::vector<int> own = player_pads(config);
+        if (taken(*split, pad) || std::find(own.begin(), own.end(), pad) != own.end())
+            return false;
+        const char *name = button_name(window, e.code);
+        std::string device = name ? name : "";
+        size_t end = device_end(device);
+        if (end == std::string::npos)
+            return false;
+        joining->device = pad;
+        joining->pad = device.substr(0, end);
+    } else if (is_second_key(window, e.code) && !taken(*split, SPLIT_SECOND_KEYS)) {
+        joining->device = SPLIT_SECOND_KEYS;
+    } else {
+        return false;
+    }
+    control_map_init(&joining->controls);
+    open_bindings(joining, window, config);
+    return true; // the joining press does nothing else
+}
+
+void split_step(SplitScreen *split, const Config &config, Sim *sim)
+{
+    for (int n = 0; n + 1 < split->count; ++n) {
+        SplitPlayer &p = split->others[n];
+        Rider *rider = sim->race.slots[split->slots[n + 1]].rider;
+        if (p.device == SPLIT_WAITING || !rider || !is_own_slot(sim->race.slots[split->slots[n + 1]]))
+            continue;
+        build_controls(&p.controls, p.keys, p.pad_bindings);
+        sim_set_input(sim, split->slots[n + 1], controls_input(&p.controls, config, *rider));
+    }
+}
+
+void split_release(SplitScreen *split, Sim *sim)
+{
+    for (int n = 0; n + 1 < split->count; ++n)
+        if (is_own_slot(sim->race.slots[split->slots[n + 1]]))
+            sim_set_input(sim, split->slots[n + 1], RiderInput());
+}
+
+void split_rumble(SplitScreen *split, Window *window, const RaceState &race, float strength)
+{
+    for (int n = 0; n + 1 < split->count; ++n) {
+        SplitPlayer &p = split->others[n];
+        const Rider *rider = race.slots[split->slots[n + 1]].rider;
+        if (!rider || p.device <= 0)
+            continue;
+        if (rider != p.rumble.rider) {
+            p.rumble.watch = RideWatch();
+            p.rumble.rider = rider;
+        }
+        Rumble shake = rumble_for_tick(&p.rumble.watch, *rider, strength);
+        if (shake.milliseconds > 0)
+            input_rumble(window, {p.device}, shake.low, shake.high, shake.milliseconds);
+    }
+}
+
+void split_viewport(int n, int count, bool stacked, int width, int height, int out[4])
+{
+    if (count <= 1) {
+        out[0] = out[1] = 0, out[2] = width, out[3] = height;
+        return;
+    }
+    if (count == 2) {
+        if (stacked) {
+            out[2] = width, out[3] = height / 2;
+            out[0] = 0, out[1] = n == 0 ? height - out[3] : 0;
+        } else {
+            out[2] = width / 2, out[3] = height;
+            out[0] = n * (width - out[2]), out[1] = 0;
+        }
+        return;
+    }
+    // Quarters: players 1 and 2 above, 3 and 4 below.
+    out[2] = width / 2, out[3] = height / 2;
+    out[0] = (n % 2) * (width - out[2]);
+    out[1] = n < 2 ? height - out[3] : 0;
+}
+
+void split_close(SplitScreen *split)
+{
+    for (SplitPlayer &p : split->others)
+        close_bindings(&p);
+}
