@@ -83,7 +83,8 @@ void control_map_init(ControlMap *m)
 bool control_map_event(ControlMap *m, const Config &c, const InputEvent &e)
 {
     return map_event(
-        m, [&c](int set, int i) -> const ControlBinding & { return (set == 0 ? c.bindings : c.pad_bindings)[i].binding; },
+        m,
+        [&c](int set, int i) -> const ControlBinding & { return (set == 0 ? c.bindings : c.pad_bindings)[i].binding; },
         e);
 }
 
@@ -96,8 +97,8 @@ void build_controls(ControlMap *m, const Config &c)
 
 bool control_map_event(ControlMap *m, const ControlBinding *keys, const ControlBinding *pad, const InputEvent &e)
 {
-    return map_event(m, [keys, pad](int set, int i) -> const ControlBinding & { return (set == 0 ? keys : pad)[i]; },
-                     e);
+    return map_event(
+        m, [keys, pad](int set, int i) -> const ControlBinding & { return (set == 0 ? keys : pad)[i]; }, e);
 }
 
 void build_controls(ControlMap *m, const ControlBinding *keys, const ControlBinding *pad)

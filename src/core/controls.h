@@ -56,8 +56,7 @@ void build_controls(ControlMap *map, const Config &config);
 
 // The same over binding sets of their own (BINDINGS each, in the order of
 // the configuration's): a split screen's other players' keys and pad.
-bool control_map_event(ControlMap *map, const ControlBinding *keys, const ControlBinding *pad,
-                       const InputEvent &event);
+bool control_map_event(ControlMap *map, const ControlBinding *keys, const ControlBinding *pad, const InputEvent &event);
 void build_controls(ControlMap *map, const ControlBinding *keys, const ControlBinding *pad);
 
 // The local player's rider's controls for the step (the clutch lever and

@@ -163,8 +163,8 @@ void draw_split_views(LoopState *s, const LoopParts &p, const FrameInfo &frame)
     for (int n = 0; n < split.count; ++n) {
         int area[4];
         split_viewport(n, split.count, split.stacked, frame.width, frame.height, area);
-        glViewport(area[0], area[1], area[2], area[3]);
         set_projection(area[2], area[3], (float)config.fov.value);
+        glViewport(area[0], area[1], area[2], area[3]);
         const SplitPlayer *other = n > 0 ? &split.others[n - 1] : nullptr;
         ViewMode view = other ? other->view : s->view;
         sim.race.watched_slot = split.slots[n];
@@ -172,8 +172,9 @@ void draw_split_views(LoopState *s, const LoopParts &p, const FrameInfo &frame)
         if (p.settings->show_hud)
             hud_draw_rider(sim, split.slots[n], hud_parts(config));
         if (other && other->device == SPLIT_WAITING) {
-            std::string line = "Player " + std::to_string(n + 1) + ": press a button to join";
-            draw_screen_text(line.c_str(), 0);
+            std::string player = "Player " + std::to_string(n + 1);
+            draw_screen_text(player.c_str(), -1);
+            draw_screen_text("Press a button to join", 0);
         }
     }
     sim.race.watched_slot = watched;

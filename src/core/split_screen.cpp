@@ -3,6 +3,7 @@
 #include "core/split_screen.h"
 
 #include "platform/input.h"
+#include "platform/log.h"
 #include "race/race.h"
 
 #include <algorithm>
@@ -123,6 +124,8 @@ void split_follow(SplitScreen *split, Window *window, const Config &config, cons
             close_bindings(&p);
             p = SplitPlayer();
         }
+        if (count != split->count)
+            zeph_log("Players on this machine: %d\n", count);
         split->count = count;
         std::copy(slots, slots + count, split->slots);
     }
@@ -184,9 +187,13 @@ void split_step(SplitScreen *split, const Config &config, Sim *sim)
     for (int n = 0; n + 1 < split->count; ++n) {
         SplitPlayer &p = split->others[n];
         Rider *rider = sim->race.slots[split->slots[n + 1]].rider;
-        if (p.device == SPLIT_WAITING || !rider || !is_own_slot(sim->race.slots[split->slots[n + 1]]))
+        if (!rider || !is_own_slot(sim->race.slots[split->slots[n + 1]]))
             continue;
-        build_controls(&p.controls, p.keys, p.pad_bindings);
+        // A rider waiting for its player stands with every control let go.
+        if (p.device == SPLIT_WAITING)
+            control_map_init(&p.controls);
+        else
+            build_controls(&p.controls, p.keys, p.pad_bindings);
         sim_set_input(sim, split->slots[n + 1], controls_input(&p.controls, config, *rider));
     }
 }

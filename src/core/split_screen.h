@@ -44,11 +44,11 @@ struct SplitPlayer {
 };
 
 struct SplitScreen {
-    int count = 1;                      // local riders in the race (1 to 4)
-    int slots[MAX_LOCAL_PLAYERS] = {};  // theirs, player 1's first
+    int count = 1;                     // local riders in the race (1 to 4)
+    int slots[MAX_LOCAL_PLAYERS] = {}; // theirs, player 1's first
     SplitPlayer others[MAX_LOCAL_PLAYERS - 1];
-    int generation = -1;                // the devices the pads' bindings were opened for
-    bool stacked = false;               // two views one above the other, not side by side
+    int generation = -1;  // the devices the pads' bindings were opened for
+    bool stacked = false; // two views one above the other, not side by side
 };
 
 // Follows the race's local riders and the devices (a pad unplugged lets go

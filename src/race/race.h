@@ -66,8 +66,9 @@ struct RaceSettings {
     RiderOutfit player = {"crf250(2009)", "999", "", "", "", ""}; // the local player's (from the configuration)
     // The second to fourth local players' (a split screen), in the order
     // of their Human slots.
-    RiderOutfit other_players[MAX_LOCAL_PLAYERS - 1] = {
-        {"crf250(2009)", "2", "", "", "", ""}, {"crf250(2009)", "3", "", "", "", ""}, {"crf250(2009)", "4", "", "", "", ""}};
+    RiderOutfit other_players[MAX_LOCAL_PLAYERS - 1] = {{"crf250(2009)", "2", "", "", "", ""},
+                                                        {"crf250(2009)", "3", "", "", "", ""},
+                                                        {"crf250(2009)", "4", "", "", "", ""}};
     BikeSetup setup;
     bool practice = false;     // every robot rides as a tester
     bool learning = true;      // lines files are written (riding teaches the table either way)

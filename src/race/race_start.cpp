@@ -258,8 +258,9 @@ void fill_slot(Sim *sim, int k, int v, bool playing, size_t *demo_rider)
         int player = 0;
         for (int j = 0; j < k; ++j)
             player += race.slots[j].kind == KIND_LOCAL && race.slots[j].rider;
-        const RiderOutfit &outfit =
-            player == 0 ? sim->settings.player : sim->settings.other_players[std::min(player, MAX_LOCAL_PLAYERS - 1) - 1];
+        const RiderOutfit &outfit = player == 0
+                                        ? sim->settings.player
+                                        : sim->settings.other_players[std::min(player, MAX_LOCAL_PLAYERS - 1) - 1];
         slot.rider = rider_create(&sim->physics, outfit, k);
         slot.kind = KIND_LOCAL;
     } else {

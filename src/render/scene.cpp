@@ -142,6 +142,8 @@ void draw_scene(const Sim &sim, const SceneCamera &camera, int viewing_slot, con
     glGetIntegerv(GL_VIEWPORT, viewport);
     terrain_paint(eye, options.screen_view);
     restore_projection(viewport[2], viewport[3]);
+    // A split screen's view keeps its place in the window.
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     camera_apply(camera);
     if (gl_caps.has_fragment_shader)
         set_env_matrix(o);
