@@ -93,9 +93,11 @@ void lineup_players(int lineup[SLOTS], int players)
     // One player may watch a race of robots; more stand beside the first.
     if (players < 2)
         return;
-    for (int k = std::max(first, 0); k < SLOTS && humans < players; ++k)
+    for (int i = 0; i < SLOTS && humans < players; ++i) {
+        int k = (std::max(first, 0) + i) % SLOTS;
         if (lineup[k] != LINEUP_HUMAN) {
             lineup[k] = LINEUP_HUMAN;
             ++humans;
         }
+    }
 }

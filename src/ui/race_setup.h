@@ -24,5 +24,6 @@ void fill_race_settings(Sim *sim, const Config &config, const TrackList &tracks,
 // The line-up's Human slots made as many as the players riding on this
 // machine: those beyond are left empty; with two or more players, missing
 // ones stand in the gates after the first Human (from the first gate when
-// there is none). One player may watch a race of robots.
+// there is none; round to the first gates past the last). One player may
+// watch a race of robots.
 void lineup_players(int lineup[SLOTS], int players);

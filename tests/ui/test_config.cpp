@@ -3,7 +3,9 @@
 
 #include "files/game_file.h"
 #include "platform/names.h"
+#include "race/race.h"
 #include "ui/config.h"
+#include "ui/race_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <fstream>
 
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -285,3 +288,38 @@ TEST_F(ConfigFile, MissingFileKeepsDefaultsAndWriteKeepsTheOldFileOnFailure)
 }
 
 } // namespace
+
+// The Players row makes the line-up's Human slots as many as the players:
+// extra ones are left empty, missing ones stand beside the first human.
+TEST(Lineup, PlayersTakeAsManyHumanSlots)
+{
+    struct Case {
+        std::vector<int> humans; // gates marked Human
+        int players;
+        std::vector<int> expected; // Human slots after
+    } cases[] = {
+        {{19}, 1, {19}},
+        {{19}, 2, {19, 20}},
+        {{19, 25}, 1, {19}},
+        {{3, 9}, 2, {3, 9}},
+        {{3, 9}, 4, {3, 4, 5, 9}},
+        {{}, 1, {}}, // one player may watch a race of robots
+        {{}, 3, {0, 1, 2}},
+        {{39}, 2, {0, 39}}, // past the last gate, round to the first
+    };
+    for (const Case &c : cases) {
+        int lineup[SLOTS];
+        std::fill(lineup, lineup + SLOTS, (int)LINEUP_ROBOT);
+        for (int k : c.humans)
+            lineup[k] = LINEUP_HUMAN;
+        lineup_players(lineup, c.players);
+        std::vector<int> humans;
+        for (int k = 0; k < SLOTS; ++k)
+            if (lineup[k] == LINEUP_HUMAN)
+                humans.push_back(k);
+        EXPECT_EQ(humans, c.expected) << c.players << " players";
+        if (c.humans.size() > (size_t)c.players && c.players == 1) {
+            EXPECT_EQ(lineup[c.humans[1]], LINEUP_EMPTY);
+        }
+    }
+}
