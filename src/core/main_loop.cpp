@@ -102,7 +102,28 @@ void sounds_frame(LoopState *s, const LoopParts &p)
         factor *= own_watched(sim.race) ? 0.0f : 0.25f;
     float right[3] = {camera.orientation[0], camera.orientation[3], camera.orientation[6]};
     float master = (float)c.volume.value * 0.1f;
-    engine_sounds_frame(p.sounds, sim, heard ? camera.position : nullptr, right,
+    // A split screen hears every engine from the nearest player's camera.
+    float positions[MAX_LOCAL_PLAYERS][3] = {}, rights[MAX_LOCAL_PLAYERS][3] = {};
+    int listeners = heard ? 1 : 0;
+    std::copy(camera.position, camera.position + 3, positions[0]);
+    std::copy(right, right + 3, rights[0]);
+    const SplitScreen &split = s->split;
+    if (heard && split.count > 1 && (s->view == RIDER_VIEW || s->view == CHASE_VIEW)) {
+        int watched = p.sim->race.watched_slot;
+        for (int n = 1; n < split.count; ++n) {
+            const SplitPlayer &other = split.others[n - 1];
+            SceneCamera eye;
+            p.sim->race.watched_slot = split.slots[n];
+            if (!view_scene_camera(sim, other.view, other.cameras, camera_settings(c, *p.settings), &eye))
+                continue;
+            std::copy(eye.position, eye.position + 3, positions[listeners]);
+            const float side[3] = {eye.orientation[0], eye.orientation[3], eye.orientation[6]};
+            std::copy(side, side + 3, rights[listeners]);
+            ++listeners;
+        }
+        p.sim->race.watched_slot = watched;
+    }
+    engine_sounds_frame(p.sounds, sim, positions, rights, listeners,
                         factor * master * (float)c.engine_volume.value * 0.1f, clock_seconds());
     if (p.effects) {
         EffectVolumes volumes;

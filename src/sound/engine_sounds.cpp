@@ -11,20 +11,34 @@
 void engine_sounds_frame(EngineSounds *s, const Sim &sim, const float *position, const float right[3], float volume,
                          double now)
 {
+    float positions[1][3] = {}, rights[1][3] = {};
+    if (position) {
+        std::copy(position, position + 3, positions[0]);
+        std::copy(right, right + 3, rights[0]);
+    }
+    engine_sounds_frame(s, sim, positions, rights, position ? 1 : 0, volume, now);
+}
+
+void engine_sounds_frame(EngineSounds *s, const Sim &sim, const float (*positions)[3], const float (*rights)[3],
+                         int count, float volume, double now)
+{
     if (!sound_driver())
         return;
+    count = std::max(0, std::min(count, (int)MAX_LOCAL_PLAYERS));
     double seconds = now - s->last_time;
     s->last_time = now;
-    Listener listener;
-    bool heard = position != nullptr;
-    if (heard) {
-        std::copy(position, position + 3, listener.position);
-        std::copy(right, right + 3, listener.right);
+    Listener listeners[MAX_LOCAL_PLAYERS];
+    for (int n = 0; n < count; ++n) {
+        Listener &l = listeners[n];
+        std::copy(positions[n], positions[n] + 3, l.position);
+        std::copy(rights[n], rights[n] + 3, l.right);
+        // The velocity from the last frame's place, when it was heard then.
+        for (int i = 0; i < 3 && n < s->heard_before && seconds > 0; ++i)
+            l.velocity[i] = (float)((l.position[i] - s->last_position[n][i]) / seconds);
+        std::copy(l.position, l.position + 3, s->last_position[n]);
     }
-    for (int i = 0; i < 3 && heard && s->heard_before && seconds > 0; ++i)
-        listener.velocity[i] = (float)((listener.position[i] - s->last_position[i]) / seconds);
-    std::copy(listener.position, listener.position + 3, s->last_position);
-    s->heard_before = heard;
+    s->heard_before = count;
+    bool heard = count > 0;
     for (int k = 0; k < SLOTS; ++k) {
         const RiderSlot &slot = sim.race.slots[k];
         const Rider *r = slot.rider;
@@ -38,8 +52,20 @@ void engine_sounds_frame(EngineSounds *s, const Sim &sim, const float *position,
                 voice_create(s->voices[k].get(), *r, r->skins[TEX_BIKE]);
             }
         }
-        if (r && s->voices[k])
-            voice_update(*r, s->voices[k].get(), listener, heard ? volume * slot.demo_sound : 0.0f);
+        if (!r || !s->voices[k])
+            continue;
+        // The nearest camera hears the voice.
+        int nearest = 0;
+        const dReal *p = dBodyGetPosition(r->bodies[FRAME]);
+        float best = 0;
+        for (int n = 0; n < count; ++n) {
+            float d = 0;
+            for (int i = 0; i < 3; ++i)
+                d += ((float)p[i] - listeners[n].position[i]) * ((float)p[i] - listeners[n].position[i]);
+            if (n == 0 || d < best)
+                best = d, nearest = n;
+        }
+        voice_update(*r, s->voices[k].get(), listeners[nearest], heard ? volume * slot.demo_sound : 0.0f);
     }
     sound_update();
 }

@@ -12,9 +12,9 @@
 // the game keeps one from start-up to shut-down.
 struct EngineSounds {
     std::unique_ptr<EngineVoice> voices[SLOTS];
-    const Rider *voiced[SLOTS] = {}; // the rider each voice was made for
-    float last_position[3] = {};
-    bool heard_before = false;
+    const Rider *voiced[SLOTS] = {};                // the rider each voice was made for
+    float last_position[MAX_LOCAL_PLAYERS][3] = {}; // each listener's
+    int heard_before = 0;                           // how many listeners there were
     double last_time = 0;
 };
 
@@ -25,6 +25,13 @@ struct EngineSounds {
 // the output mixes.
 void engine_sounds_frame(EngineSounds *sounds, const Sim &sim, const float *position, const float right[3],
                          float volume, double now);
+
+// The same with a listener for each view of a split screen (1 to
+// MAX_LOCAL_PLAYERS, count 0: nothing is heard): every voice is heard from
+// the camera nearest to it, so no voice is heard twice and each player
+// hears their own bike from their own view.
+void engine_sounds_frame(EngineSounds *sounds, const Sim &sim, const float (*positions)[3], const float (*rights)[3],
+                         int count, float volume, double now);
 
 // Frees every voice (before the audio output closes).
 void engine_sounds_free(EngineSounds *sounds);

@@ -72,6 +72,43 @@ TEST(EngineSounds, VoicesFollowTheSlotsAndAreHeardFromTheListener)
     sound_close();
 }
 
+// A split screen: one engine far from the first player's camera is heard
+// from the second's, close by, as loud as from a lone listener there, not
+// louder (never twice) and not as faint as from the far camera alone.
+TEST(EngineSounds, EachVoiceIsHeardFromTheNearestCamera)
+{
+    TempDir home;
+    use_game_folders(home.path, GAME_DIR);
+    ASSERT_TRUE(sound_open_readback(VOICE_RATE, VOICE_RATE / 10));
+    Sim sim;
+    sim_create(&sim, nullptr);
+    Rider *r = sim.race.slots[0].rider = rider_create(&sim.physics, "crf250(2009)", 0, "1");
+    rider_place(r, 0, 0, 0);
+    r->engine_speed = 6000 / 9.549296f;
+    r->throttle = 1;
+    const float far[3] = {400, 0, 0}, near[3] = {3, 0, 0};
+    auto heard = [&](const float(*positions)[3], int count) {
+        EngineSounds sounds;
+        const float rights[2][3] = {{1, 0, 0}, {1, 0, 0}};
+        int most = 0;
+        for (int frame = 0; frame < 6; ++frame) {
+            engine_sounds_frame(&sounds, sim, positions, rights, count, 1, frame * 0.1);
+            most = frame >= 3 ? std::max(most, loudest(sound_read())) : (sound_read(), most);
+        }
+        engine_sounds_free(&sounds);
+        for (int n = 0; n < 3; ++n)
+            sound_read();
+        return most;
+    };
+    const float both[2][3] = {{far[0], far[1], far[2]}, {near[0], near[1], near[2]}};
+    const float alone_near[1][3] = {{near[0], near[1], near[2]}}, alone_far[1][3] = {{far[0], far[1], far[2]}};
+    int split = heard(both, 2), close = heard(alone_near, 1), distant = heard(alone_far, 1);
+    EXPECT_GT(split, 2 * distant);
+    EXPECT_NEAR(split, close, close / 8 + 16);
+    sim_destroy(&sim);
+    sound_close();
+}
+
 // Forty engines at full throttle all around the listener: loud, and never
 // beyond full scale.
 TEST(EngineSounds, FortyEnginesAtFullThrottleNeverClip)
