@@ -443,6 +443,22 @@ TEST_F(Pads, ASecondPlayerJoinsWithTheirPadAndRidesTheirOwnBike)
     sim_destroy(&sim);
 }
 
+// Every key of the keyboard's second key set names a key of the keyboard,
+// none of them one of player 1's default keys.
+TEST_F(Pads, TheSecondKeySetNamesRealKeysApartFromPlayerOnes)
+{
+    std::vector<const char *> keys(second_keys, second_keys + BINDINGS);
+    keys.push_back(second_keys_view);
+    for (const char *key : keys) {
+        if (!*key)
+            continue;
+        int code = button_code(window, key);
+        EXPECT_NE(code, 0) << key;
+        for (const MenuItem &item : config.bindings)
+            EXPECT_NE(item.binding.key_code, code) << key << " is player 1's " << item.label;
+    }
+}
+
 TEST(SplitScreen, ViewsShareTheWindow)
 {
     struct Case {
