@@ -390,6 +390,9 @@ std::vector<BoardLine> results_board(const Sim &sim)
     snprintf(text, sizeof text, "%3s %4s %8s %10s %5s", "No.", "Lap", "Gap", "Best Time", "BLap");
     lines.push_back({text, false, false});
     const OrderEntry *above = nullptr;
+    // Friends on a split screen see every one of their rows lit.
+    int local[MAX_LOCAL_PLAYERS];
+    bool split = local_player_slots(race, local) > 1;
     for (int k = 0; k < order.count; ++k) {
         const OrderEntry &e = order.entries[k];
         const RiderSlot &s = race.slots[e.slot];
@@ -407,7 +410,7 @@ std::vector<BoardLine> results_board(const Sim &sim)
         std::string best_text = lap_time_text(lap_ticks(sim, e.slot, best));
         snprintf(text, sizeof text, "%3s L%-3d %7.3f %10s (%d)", s.rider->number, laps_completed(g, e.gates), gap,
                  best_text.c_str(), best);
-        lines.push_back({text, e.slot == race.watched_slot, false});
+        lines.push_back({text, e.slot == race.watched_slot || (split && is_own_slot(s)), false});
         above = &e;
     }
     if (!race.results_final)

@@ -204,6 +204,17 @@ TEST_F(Timing, TheFinishTheFinalOrderAndTheResultsFile)
     EXPECT_EQ(board[0].text, "Final Results");
     EXPECT_TRUE(board.back().penalty);
     EXPECT_NE(board.back().text.find("seconds for cutting track"), std::string::npos);
+    // Both riders are this machine's players (a split screen): both rows
+    // are lit; with one of them a robot only the watched rider's is.
+    auto lit = [&]() {
+        int rows = 0;
+        for (const BoardLine &line : results_board(sim))
+            rows += line.watched;
+        return rows;
+    };
+    EXPECT_EQ(lit(), 2);
+    sim.race.slots[1].kind = KIND_ROBOT;
+    EXPECT_EQ(lit(), 1);
 }
 
 // In a server's race the remote riders' crossings come from the server. A
