@@ -322,8 +322,10 @@ void set_off(Sim *sim, bool record_demo, bool playing)
     results_update(sim);
     if (!race.slots[race.watched_slot].rider && race.order.count)
         race.watched_slot = race.order.entries[0].slot;
-    if (own_watched(race))
-        apply_bike_setup(race.slots[race.watched_slot].rider, sim->settings.setup);
+    // Every local player's bike takes the configured setup and aids.
+    for (RiderSlot &slot : race.slots)
+        if (is_own_slot(slot))
+            apply_bike_setup(slot.rider, sim->settings.setup);
 }
 
 } // namespace

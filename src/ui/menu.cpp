@@ -314,9 +314,9 @@ void apply_setup_change(MenuContext *ctx)
     BikeSetup setup = bike_setup(*ctx->config);
     setup.arcade_allowed = !(ctx->net && ctx->net->arcade_disabled);
     sim->settings.setup = setup;
-    const RiderSlot &slot = sim->race.slots[sim->race.watched_slot];
-    if (is_own_slot(slot))
-        apply_bike_setup(slot.rider, setup);
+    for (const RiderSlot &slot : sim->race.slots)
+        if (is_own_slot(slot))
+            apply_bike_setup(slot.rider, setup);
 }
 
 void browse_server_history(Menus *m, Config *c, bool older)
