@@ -298,14 +298,9 @@ TEST(Lineup, PlayersTakeAsManyHumanSlots)
         int players;
         std::vector<int> expected; // Human slots after
     } cases[] = {
-        {{19}, 1, {19}},
-        {{19}, 2, {19, 20}},
-        {{19, 25}, 1, {19}},
-        {{3, 9}, 2, {3, 9}},
-        {{3, 9}, 4, {3, 4, 5, 9}},
-        {{}, 1, {}}, // one player may watch a race of robots
-        {{}, 3, {0, 1, 2}},
-        {{39}, 2, {0, 39}}, // past the last gate, round to the first
+        {{19}, 1, {19}},     {{19}, 2, {19, 20}},       {{19, 25}, 1, {19}},
+        {{3, 9}, 2, {3, 9}}, {{3, 9}, 4, {3, 4, 5, 9}}, {{}, 1, {}}, // one player may watch a race of robots
+        {{}, 3, {0, 1, 2}},  {{39}, 2, {0, 39}},                     // past the last gate, round to the first
     };
     for (const Case &c : cases) {
         int lineup[SLOTS];
