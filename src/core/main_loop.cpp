@@ -173,36 +173,6 @@ void draw_overlays(LoopState *s, const LoopParts &p, const FrameInfo &frame, boo
         menu_draw(&s->menus, s->menu_context, frame.width, frame.height);
 }
 
-// A split screen: each local player's view of their own rider, with its
-// HUD, in its share of the window; a player still to join is asked to.
-void draw_split_views(LoopState *s, const LoopParts &p, const FrameInfo &frame)
-{
-    Sim &sim = *p.sim;
-    const SplitScreen &split = s->split;
-    const Config &config = *p.config;
-    int watched = sim.race.watched_slot;
-    for (int n = 0; n < split.count; ++n) {
-        int area[4];
-        split_viewport(n, split.count, split.stacked, frame.width, frame.height, area);
-        set_projection(area[2], area[3], (float)config.fov.value);
-        glViewport(area[0], area[1], area[2], area[3]);
-        const SplitPlayer *other = n > 0 ? &split.others[n - 1] : nullptr;
-        ViewMode view = other ? other->view : s->view;
-        sim.race.watched_slot = split.slots[n];
-        draw_view(sim, view, other ? other->cameras : s->cameras, config, *p.settings, n);
-        if (p.settings->show_hud)
-            hud_draw_rider(sim, split.slots[n], hud_parts(config));
-        if (other && other->device == SPLIT_WAITING) {
-            std::string player = "Player " + std::to_string(n + 1);
-            draw_screen_text(player.c_str(), -1);
-            draw_screen_text("Press a button to join", 0);
-        }
-    }
-    sim.race.watched_slot = watched;
-    glViewport(0, 0, frame.width, frame.height);
-    set_projection(frame.width, frame.height, (float)config.fov.value);
-}
-
 // Draws one frame; false when the window has gone.
 bool draw_frame(LoopState *s, const LoopParts &p)
 {
@@ -241,7 +211,7 @@ bool draw_frame(LoopState *s, const LoopParts &p)
         looks_update(*p.sim); // the statues as edited
         editor_draw(&s->editor, frame->width, frame->height);
     } else if (s->split.count > 1 && (s->view == RIDER_VIEW || s->view == CHASE_VIEW)) {
-        draw_split_views(s, p, *frame);
+        draw_split_views(s, p, frame->width, frame->height);
     } else {
         draw_view(*p.sim, s->view, s->cameras, config, settings);
     }
@@ -400,6 +370,34 @@ void loop_end_frame(LoopState *s, const LoopParts &p)
 }
 
 } // namespace
+
+void draw_split_views(LoopState *s, const LoopParts &p, int width, int height)
+{
+    Sim &sim = *p.sim;
+    const SplitScreen &split = s->split;
+    const Config &config = *p.config;
+    int watched = sim.race.watched_slot;
+    for (int n = 0; n < split.count; ++n) {
+        int area[4];
+        split_viewport(n, split.count, split.stacked, width, height, area);
+        set_projection(area[2], area[3], (float)config.fov.value);
+        glViewport(area[0], area[1], area[2], area[3]);
+        const SplitPlayer *other = n > 0 ? &split.others[n - 1] : nullptr;
+        ViewMode view = other ? other->view : s->view;
+        sim.race.watched_slot = split.slots[n];
+        draw_view(sim, view, other ? other->cameras : s->cameras, config, *p.settings, n);
+        if (p.settings->show_hud)
+            hud_draw_rider(sim, split.slots[n], hud_parts(config));
+        if (other && other->device == SPLIT_WAITING) {
+            std::string player = "Player " + std::to_string(n + 1);
+            draw_screen_text(player.c_str(), -1);
+            draw_screen_text("Press a button to join", 0);
+        }
+    }
+    sim.race.watched_slot = watched;
+    glViewport(0, 0, width, height);
+    set_projection(width, height, (float)config.fov.value);
+}
 
 double frame_step(double elapsed, float lock_fps, bool warp)
 {

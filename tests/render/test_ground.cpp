@@ -786,3 +786,66 @@ TEST_F(GameScene, TheHillsBesideTheStraightShowLandNotSky)
 }
 
 } // namespace
+
+// A two-player frame: each half shows its own rider's view and pitboard.
+// The second rider's number changed, only the right half's pitboard
+// changes; the left half (the first player's, numbered 999) stays as it
+// was, so no view spills into the other's half.
+TEST_F(GameScene, EachHalfOfATwoPlayerFrameShowsItsOwnRider)
+{
+    start_renderer();
+    Track track;
+    Sim sim;
+    sim_create(&sim, &track);
+    int lineup[SLOTS] = {};
+    lineup[4] = lineup[5] = LINEUP_HUMAN;
+    sim.settings.track_folder = "rabbithill";
+    ASSERT_TRUE(race_start(&sim, lineup, false, false, 0, 3, 0, 1));
+    for (int n = 0; n < TICKS_PER_SECOND; ++n)
+        sim_tick(&sim);
+    LoopState state;
+    state.view = RIDER_VIEW;
+    split_follow(&state.split, window, config, sim.race);
+    ASSERT_EQ(state.split.count, 2);
+    LoopParts parts;
+    parts.window = window;
+    parts.config = &config;
+    parts.settings = &settings;
+    parts.sim = &sim;
+    const int W = 640, H = 480;
+    auto frame = [&]() {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        draw_split_views(&state, parts, W, H);
+        std::vector<uint8_t> pixels((size_t)W * H * 3);
+        glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    // The pitboard's corner of a half: its lower left, above the edge.
+    auto board = [&](const std::vector<uint8_t> &pixels, int half) {
+        std::vector<uint8_t> out;
+        for (int y = H / 20; y < H * 3 / 10; ++y)
+            for (int x = half * W / 2 + W / 40; x < half * W / 2 + W / 5; ++x)
+                out.insert(out.end(), &pixels[((size_t)y * W + x) * 3], &pixels[((size_t)y * W + x) * 3 + 3]);
+        return out;
+    };
+    std::vector<uint8_t> before = frame();
+    EXPECT_EQ(sim.race.watched_slot, 4) << "the watched slot comes back";
+    EXPECT_STREQ(sim.race.slots[5].rider->number, "2");
+    snprintf(sim.race.slots[5].rider->number, sizeof sim.race.slots[5].rider->number, "77");
+    std::vector<uint8_t> after = frame();
+    EXPECT_EQ(board(before, 0), board(after, 0)) << "player 1's pitboard changed with player 2's number";
+    EXPECT_NE(board(before, 1), board(after, 1)) << "player 2's pitboard kept the old number";
+    // Both halves show the world, not the clear colour.
+    for (int half = 0; half < 2; ++half) {
+        int lit = 0;
+        for (int y = H / 2; y < H; y += 8)
+            for (int x = half * W / 2; x < (half + 1) * W / 2; x += 8)
+                lit += after[((size_t)y * W + x) * 3 + 2] > 40;
+        EXPECT_GT(lit, 500) << "half " << half;
+    }
+    split_close(&state.split);
+    looks_clear();
+    sim_destroy(&sim);
+    unload_track(&track);
+}
