@@ -47,6 +47,36 @@ class Demos : public GameRaceTest
     }
 };
 
+// A split screen's race: both players' riders are recorded, each with its
+// own number, and play back where they were ridden.
+TEST_F(Demos, ATwoPlayerRacePlaysBackWithBothRiders)
+{
+    int lineup[SLOTS] = {LINEUP_HUMAN, LINEUP_HUMAN, LINEUP_ROBOT};
+    ASSERT_TRUE(race_start(&sim, lineup, false, true, 0, 2, 0, 5));
+    pilot_take(&sim, 0);
+    pilot_take(&sim, 1);
+    sim_run(&sim, 20);
+    float end[2][3];
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_GT(race.slots[k].next_gate, 0) << "the pilot rode player " << k + 1 << "'s bike";
+        const dReal *p = dBodyGetPosition(race.slots[k].rider->bodies[FRAME]);
+        for (int i = 0; i < 3; ++i)
+            end[k][i] = (float)p[i];
+    }
+    ASSERT_TRUE(play());
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(race.slots[k].kind, KIND_REPLAYED) << k;
+    EXPECT_STREQ(race.slots[0].rider->number, "999");
+    EXPECT_STREQ(race.slots[1].rider->number, "2");
+    while (!sim.demo.at_end)
+        sim_tick(&sim);
+    for (int k = 0; k < 2; ++k) {
+        const dReal *p = dBodyGetPosition(race.slots[k].rider->bodies[FRAME]);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(p[i], end[k][i], 0.05) << k << " " << i;
+    }
+}
+
 TEST_F(Demos, ARecordedRacePlaysBackAsItWasRidden)
 {
     record(30);
