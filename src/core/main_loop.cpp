@@ -123,7 +123,11 @@ void sounds_frame(LoopState *s, const LoopParts &p)
         }
         p.sim->race.watched_slot = watched;
     }
-    engine_sounds_frame(p.sounds, sim, positions, rights, listeners,
+    // Two players side by side each hear their view in their own half of
+    // the stereo field.
+    const float halves[MAX_LOCAL_PLAYERS] = {-0.5f, 0.5f};
+    bool side_by_side = listeners == 2 && split.count == 2 && !split.stacked;
+    engine_sounds_frame(p.sounds, sim, positions, rights, side_by_side ? halves : nullptr, listeners,
                         factor * master * (float)c.engine_volume.value * 0.1f, clock_seconds());
     if (p.effects) {
         EffectVolumes volumes;

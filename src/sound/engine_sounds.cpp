@@ -16,11 +16,11 @@ void engine_sounds_frame(EngineSounds *s, const Sim &sim, const float *position,
         std::copy(position, position + 3, positions[0]);
         std::copy(right, right + 3, rights[0]);
     }
-    engine_sounds_frame(s, sim, positions, rights, position ? 1 : 0, volume, now);
+    engine_sounds_frame(s, sim, positions, rights, nullptr, position ? 1 : 0, volume, now);
 }
 
 void engine_sounds_frame(EngineSounds *s, const Sim &sim, const float (*positions)[3], const float (*rights)[3],
-                         int count, float volume, double now)
+                         const float *sides, int count, float volume, double now)
 {
     if (!sound_driver())
         return;
@@ -32,6 +32,7 @@ void engine_sounds_frame(EngineSounds *s, const Sim &sim, const float (*position
         Listener &l = listeners[n];
         std::copy(positions[n], positions[n] + 3, l.position);
         std::copy(rights[n], rights[n] + 3, l.right);
+        l.side = sides ? sides[n] : 0;
         // The velocity from the last frame's place, when it was heard then.
         for (int i = 0; i < 3 && n < s->heard_before && seconds > 0; ++i)
             l.velocity[i] = (float)((l.position[i] - s->last_position[n][i]) / seconds);

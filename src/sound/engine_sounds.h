@@ -29,9 +29,10 @@ void engine_sounds_frame(EngineSounds *sounds, const Sim &sim, const float *posi
 // The same with a listener for each view of a split screen (1 to
 // MAX_LOCAL_PLAYERS, count 0: nothing is heard): every voice is heard from
 // the camera nearest to it, so no voice is heard twice and each player
-// hears their own bike from their own view.
+// hears their own bike from their own view; `sides` (null: none) puts each
+// listener's voices in a part of the stereo field (Listener::side).
 void engine_sounds_frame(EngineSounds *sounds, const Sim &sim, const float (*positions)[3], const float (*rights)[3],
-                         int count, float volume, double now);
+                         const float *sides, int count, float volume, double now);
 
 // Frees every voice (before the audio output closes).
 void engine_sounds_free(EngineSounds *sounds);

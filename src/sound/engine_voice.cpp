@@ -240,9 +240,9 @@ void voice_placement(const Listener &l, const float position[3], const float vel
     *rate = (int)std::clamp(ratio * VOICE_RATE, 100.0f, 1000000.0f);
     float attenuation = std::max(1.0f, 1 + (distance - 1) / 48);
     *volume = (int)std::clamp(master * gain * 32767 / attenuation, 0.0f, 32767.0f);
-    *pan = apart ? (int)std::clamp(-(unit[0] * l.right[0] + unit[1] * l.right[1] + unit[2] * l.right[2]) * 32767,
-                                   -32768.0f, 32767.0f)
-                 : 0;
+    float across = apart ? -(unit[0] * l.right[0] + unit[1] * l.right[1] + unit[2] * l.right[2]) : 0;
+    float side = std::clamp(l.side, -1.0f, 1.0f);
+    *pan = (int)std::clamp((side + across * (1 - std::fabs(side))) * 32767, -32768.0f, 32767.0f);
 }
 
 void voice_update(const Rider &rider, EngineVoice *v, const Listener &listener, float master_volume)

@@ -31,6 +31,9 @@ struct PipeModel {
 // velocity.
 struct Listener {
     float position[3] = {}, right[3] = {1, 0, 0}, velocity[3] = {};
+    // -1..1: the part of the stereo field the listener's sounds are put in
+    // (a split screen's left view -0.5, its right +0.5); 0: all of it.
+    float side = 0;
 };
 
 struct EngineVoice {

@@ -92,7 +92,7 @@ TEST(EngineSounds, EachVoiceIsHeardFromTheNearestCamera)
         const float rights[2][3] = {{1, 0, 0}, {1, 0, 0}};
         int most = 0;
         for (int frame = 0; frame < 6; ++frame) {
-            engine_sounds_frame(&sounds, sim, positions, rights, count, 1, frame * 0.1);
+            engine_sounds_frame(&sounds, sim, positions, rights, nullptr, count, 1, frame * 0.1);
             most = frame >= 3 ? std::max(most, loudest(sound_read())) : (sound_read(), most);
         }
         engine_sounds_free(&sounds);
@@ -105,6 +105,21 @@ TEST(EngineSounds, EachVoiceIsHeardFromTheNearestCamera)
     int split = heard(both, 2), close = heard(alone_near, 1), distant = heard(alone_far, 1);
     EXPECT_GT(split, 2 * distant);
     EXPECT_NEAR(split, close, close / 8 + 16);
+
+    // Side by side, the second (right-hand) view's engine sits in the right
+    // half of the stereo field, whichever way it faces.
+    const float halves[2] = {-0.5f, 0.5f};
+    const float rights[2][3] = {{1, 0, 0}, {0, 0, 1}};
+    EngineSounds sounds;
+    double left = 0, right = 0;
+    for (int frame = 0; frame < 6; ++frame) {
+        engine_sounds_frame(&sounds, sim, both, rights, halves, 2, 1, frame * 0.1);
+        const int16_t *out = sound_read();
+        for (int i = 0; i < sound_fragment_frames() && frame >= 3; ++i)
+            left += std::abs((double)out[2 * i]), right += std::abs((double)out[2 * i + 1]);
+    }
+    EXPECT_GT(right, 2 * left);
+    engine_sounds_free(&sounds);
     sim_destroy(&sim);
     sound_close();
 }
