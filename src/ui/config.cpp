@@ -366,7 +366,7 @@ void config_defaults(Config *c)
     slider(&c->minutes, "Minutes", 0, 0, 60, 1);
     slider(&c->laps, "Laps", 5, 0, 50, 1);
     choice(&c->players, "Players", {"1", "2", "3", "4"}, 0);
-    choice(&c->split_layout, "Two Players", {"Side by Side", "Stacked"}, 0);
+    choice(&c->split_layout, "Split Screen", {"Side by Side", "Stacked"}, 0);
     static char gate_labels[SLOTS][12];
     for (int i = 0; i < SLOTS; ++i) {
         snprintf(gate_labels[i], sizeof gate_labels[i], "Gate %d", i + 1);

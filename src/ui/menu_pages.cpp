@@ -106,7 +106,6 @@ void new_race_page(std::vector<MenuRow> *rows, Menus *m, Config *cfg)
     right.item(&cfg->record);
     left.item(&cfg->skill);
     left.item(&cfg->players);
-    left.item(&cfg->split_layout);
     right.item(&cfg->minutes);
     // Laps below Minutes: the row order keeps the settings before the gates.
     right.item(&cfg->laps);
@@ -311,7 +310,8 @@ void graphics_page(std::vector<MenuRow> *rows, Config *c)
         left.item(s);
     right.y += row_pitch + group_gap;
     for (MenuItem *s : {&c->model_detail, &c->model_texture_detail, &c->roost_density, &c->lens_flare, &c->hide_rider,
-                        &c->rigid_camera, &c->fov, &c->first_person_height, &c->first_person_angle})
+                        &c->rigid_camera, &c->fov, &c->first_person_height, &c->first_person_angle,
+                        &c->split_layout})
         right.item(s);
     right.gap();
     for (MenuItem *s :
