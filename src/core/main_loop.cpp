@@ -134,6 +134,7 @@ void sounds_frame(LoopState *s, const LoopParts &p)
         volumes.effects = factor * master * (float)c.effects_volume.value * 0.1f;
         volumes.ambience = factor * master * (float)c.ambience_volume.value * 0.1f;
         volumes.menus = master * (float)c.menu_volume.value * 0.1f;
+        effect_sounds_listeners(p.effects, positions, rights, side_by_side ? halves : nullptr, listeners);
         effect_sounds_frame(p.effects, sim, heard ? camera.position : nullptr, right, s->view == RIDER_VIEW, volumes);
     }
     // While the sound setup page is open, its device list keeps up with

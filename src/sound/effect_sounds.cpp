@@ -51,8 +51,20 @@ void place(const EffectSounds &s, SoundBuffer *b, const float *position, float l
 {
     int rate, volume = (int)std::clamp(loudness * 32767, 0.0f, 32767.0f), pan = 0;
     const float still[3] = {0, 0, 0};
-    if (position)
-        voice_placement(s.listener, position, still, loudness, 1, &rate, &volume, &pan);
+    if (position) {
+        // The nearest of a split screen's listeners hears it.
+        const Listener *heard = &s.listener;
+        auto distance2 = [position](const Listener &l) {
+            float d = 0;
+            for (int i = 0; i < 3; ++i)
+                d += (position[i] - l.position[i]) * (position[i] - l.position[i]);
+            return d;
+        };
+        for (int n = 0; n < s.other_count; ++n)
+            if (distance2(s.others[n]) < distance2(*heard))
+                heard = &s.others[n];
+        voice_placement(*heard, position, still, loudness, 1, &rate, &volume, &pan);
+    }
     sound_buffer_set_volume(b, volume);
     sound_buffer_set_pan(b, pan);
 }
@@ -316,6 +328,21 @@ void effect_sounds_tick(EffectSounds *s, const Sim &sim)
             start(s, FX_LANDING, at, landing * volume, 1.1f - 0.25f * landing);
     }
     flagger_whistles(s, sim);
+}
+
+void effect_sounds_listeners(EffectSounds *s, const float (*positions)[3], const float (*rights)[3], const float *sides,
+                             int count)
+{
+    count = std::max(1, std::min(count, (int)MAX_LOCAL_PLAYERS));
+    s->listener.side = sides ? sides[0] : 0;
+    s->other_count = count - 1;
+    for (int n = 1; n < count; ++n) {
+        Listener &l = s->others[n - 1];
+        l = Listener();
+        std::copy(positions[n], positions[n] + 3, l.position);
+        std::copy(rights[n], rights[n] + 3, l.right);
+        l.side = sides ? sides[n] : 0;
+    }
 }
 
 void effect_sounds_frame(EffectSounds *s, const Sim &sim, const float *position, const float right[3], bool rider_view,

@@ -38,6 +38,10 @@ struct EffectSounds {
     std::vector<SoundBuffer *> playing; // one-shots started and not yet freed
     SoundBuffer *wind = nullptr, *crowd = nullptr;
     Listener listener; // where the last frame heard from
+    // A split screen's other views' listeners: a sound is heard from the
+    // nearest of them all.
+    Listener others[MAX_LOCAL_PLAYERS - 1];
+    int other_count = 0;
     bool heard = false;
     EffectVolumes volumes;
     int last_tick = -1;
@@ -61,6 +65,13 @@ void effect_sounds_tick(EffectSounds *sounds, const Sim &sim);
 // slides, the wind and the crowd.
 void effect_sounds_frame(EffectSounds *sounds, const Sim &sim, const float *position, const float right[3],
                          bool rider_view, const EffectVolumes &volumes);
+
+// After the frame's listener is set: a split screen's listeners, one a
+// view (count 1 to MAX_LOCAL_PLAYERS, the first the frame's own place),
+// with their parts of the stereo field (`sides`, null: none). Every sound
+// is heard from the nearest of them, once.
+void effect_sounds_listeners(EffectSounds *sounds, const float (*positions)[3], const float (*rights)[3],
+                             const float *sides, int count);
 
 // A menu's click (FX_CLICK or FX_CHOOSE) at the menus' volume.
 void effect_sounds_menu(EffectSounds *sounds, EffectKind kind);

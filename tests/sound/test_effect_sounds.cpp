@@ -124,6 +124,34 @@ TEST_F(EffectSoundsTest, ALandingThumpsWithinFiftyMillisecondsAndTheEffectsVolum
     EXPECT_GT(quiet.all_after, 1e-4) << "the engine goes on";
 }
 
+// A split screen: a landing far from the first player's camera but beside
+// the second's is heard as loud as from the second's alone.
+TEST_F(EffectSoundsTest, ALandingIsHeardFromTheNearestPlayersCamera)
+{
+    auto thump = [&](int listeners) {
+        FlatRide ride(12);
+        Sim &sim = ride.sim;
+        EffectVolumes volumes;
+        volumes.ambience = 0;
+        const float places[2][3] = {{900, 3, 100}, {110, 3, 100}}, rights[2][3] = {{1, 0, 0}, {1, 0, 0}};
+        const float(*heard_from)[3] = listeners == 2 ? places : places + 1;
+        double low = 0;
+        for (int tick = 0; tick < 2 * 128; ++tick) {
+            sim_tick(&sim);
+            effect_sounds_tick(&effects, sim);
+            effect_sounds_listeners(&effects, heard_from, rights, nullptr, listeners);
+            effect_sounds_frame(&effects, sim, heard_from[0], right, false, volumes);
+            low += capture.read().low;
+        }
+        effect_sounds_free(&effects);
+        effects = EffectSounds();
+        return low;
+    };
+    double split = thump(2), near = thump(1);
+    EXPECT_GT(split, 1e-6);
+    EXPECT_NEAR(split, near, near * 0.1);
+}
+
 TEST_F(EffectSoundsTest, ACrashIsHeardWhenItBegins)
 {
     FlatRide ride(0);
