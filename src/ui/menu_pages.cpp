@@ -310,8 +310,7 @@ void graphics_page(std::vector<MenuRow> *rows, Config *c)
         left.item(s);
     right.y += row_pitch + group_gap;
     for (MenuItem *s : {&c->model_detail, &c->model_texture_detail, &c->roost_density, &c->lens_flare, &c->hide_rider,
-                        &c->rigid_camera, &c->fov, &c->first_person_height, &c->first_person_angle,
-                        &c->split_layout})
+                        &c->rigid_camera, &c->fov, &c->first_person_height, &c->first_person_angle, &c->split_layout})
         right.item(s);
     right.gap();
     for (MenuItem *s :

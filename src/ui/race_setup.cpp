@@ -6,6 +6,7 @@
 #include "ui/config.h"
 
 #include <algorithm>
+#include <string>
 
 BikeSetup bike_setup(const Config &c)
 {
@@ -73,6 +74,9 @@ void fill_race_settings(Sim *sim, const Config &c, const TrackList &tracks, bool
         sim->settings.track_name = tracks.names[tracks.selected];
     }
     sim->settings.player = player_outfit(c);
+    // Friends on a split screen ride the same bike, numbered 2 to 4.
+    for (int n = 0; n < MAX_LOCAL_PLAYERS - 1; ++n)
+        sim->settings.other_players[n] = {sim->settings.player.bike, std::to_string(n + 2), "", "", "", ""};
     sim->settings.setup = bike_setup(c);
     sim->settings.practice = practice;
     sim->settings.learning = learning;
