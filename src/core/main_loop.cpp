@@ -385,7 +385,7 @@ void draw_split_views(LoopState *s, const LoopParts &p, int width, int height)
     for (int n = 0; n < split.count; ++n) {
         int area[4];
         split_viewport(n, split.count, split.stacked, width, height, area);
-        set_projection(area[2], area[3], (float)config.fov.value);
+        set_view_projection(area[2], area[3], width, height, (float)config.fov.value);
         glViewport(area[0], area[1], area[2], area[3]);
         const SplitPlayer *other = n > 0 ? &split.others[n - 1] : nullptr;
         ViewMode view = other ? other->view : s->view;

@@ -30,9 +30,26 @@ ViewExtents compute_view_extents(int width, int height, float fov_degrees)
     return e;
 }
 
+namespace
+{
+
+// The frustum of the extents set last, and an identity model-view matrix.
+void apply_extents()
+{
+    float x = view_extents.x, y = view_extents.y;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-x / 4, x / 4, -y / 4, y / 4, 0.25, 5000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+} // namespace
+
 void restore_projection(int width, int height)
 {
-    set_projection(width, height, last_fov);
+    glViewport(0, 0, width, height);
+    apply_extents();
 }
 
 void set_projection(int width, int height, float fov_degrees)
@@ -40,12 +57,17 @@ void set_projection(int width, int height, float fov_degrees)
     last_fov = fov_degrees;
     glViewport(0, 0, width, height);
     view_extents = compute_view_extents(width, height, fov_degrees);
-    float x = view_extents.x, y = view_extents.y;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glFrustum(-x / 4, x / 4, -y / 4, y / 4, 0.25, 5000);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    apply_extents();
+}
+
+void set_view_projection(int width, int height, int window_width, int window_height, float fov_degrees)
+{
+    last_fov = fov_degrees;
+    glViewport(0, 0, width, height);
+    view_extents = compute_view_extents(window_width, window_height, fov_degrees);
+    if (width > 0 && height > 0)
+        view_extents.x = view_extents.y * (float)width / (float)height;
+    apply_extents();
 }
 
 void begin_pixel_drawing(int width, int height)
