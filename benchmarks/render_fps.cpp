@@ -70,8 +70,7 @@ Rate frames_per_second(Window *window, Sim *sim, ViewMode view, const Config &co
         int columns = players > 1 ? 2 : 1, rows = players > 2 ? 2 : 1;
         int w = frame->width / columns, h = frame->height / rows;
         for (int p = 0; p < players; ++p) {
-            set_view_projection(w, h, frame->width, frame->height, 90);
-            glViewport(p % columns * w, (rows - 1 - p / columns) * h, w, h);
+            set_view_projection(p % columns * w, (rows - 1 - p / columns) * h, w, h, frame->width, frame->height, 90);
             sim->race.watched_slot = p * 7 % SLOTS; // riders spread over the gate
             draw_view(*sim, view, ViewCameras(), config, settings, p);
             hud_draw_rider(*sim, sim->race.watched_slot);

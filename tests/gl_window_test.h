@@ -3,6 +3,7 @@
 
 #include "gl_window.h"
 #include "platform/input.h"
+#include "platform/window.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,25 @@ template <int Width, int Height> class GlWindowTest : public ::testing::Test
         InputEvent e;
         while (event_next(window, &e)) {
         }
+    }
+};
+
+// The same, each test inside a frame of the window (begun and ended).
+template <int Width, int Height> class GlFrameTest : public GlWindowTest<Width, Height>
+{
+  protected:
+    using Base = GlWindowTest<Width, Height>;
+    void SetUp() override
+    {
+        Base::SetUp();
+        if (this->IsSkipped() || this->HasFatalFailure())
+            return;
+        ASSERT_NE(frame_begin(Base::window), nullptr);
+    }
+    void TearDown() override
+    {
+        if (Base::window)
+            frame_end(Base::window);
     }
 };
 

@@ -3,7 +3,7 @@
 #include "core/main_loop.h"
 
 #include "core/settings.h"
-#include "core/split_screen.h"
+#include "core/split_views.h"
 #include "core/view_draw.h"
 #include "net/client.h"
 #include "physics/aids.h"
@@ -18,9 +18,7 @@
 #include "platform/tick_math.h"
 #include "platform/window.h"
 #include "race/race.h"
-#include "render/frame.h"
 #include "render/gl_caps.h"
-#include "render/hud.h"
 #include "render/loading_screen.h"
 #include "render/projection.h"
 #include "render/rider_looks.h"
@@ -37,7 +35,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 namespace
@@ -102,39 +99,15 @@ void sounds_frame(LoopState *s, const LoopParts &p)
         factor *= own_watched(sim.race) ? 0.0f : 0.25f;
     float right[3] = {camera.orientation[0], camera.orientation[3], camera.orientation[6]};
     float master = (float)c.volume.value * 0.1f;
-    // A split screen hears every engine from the nearest player's camera.
-    float positions[MAX_LOCAL_PLAYERS][3] = {}, rights[MAX_LOCAL_PLAYERS][3] = {};
-    int listeners = heard ? 1 : 0;
-    std::copy(camera.position, camera.position + 3, positions[0]);
-    std::copy(right, right + 3, rights[0]);
-    const SplitScreen &split = s->split;
-    if (heard && split.count > 1 && (s->view == RIDER_VIEW || s->view == CHASE_VIEW)) {
-        int watched = p.sim->race.watched_slot;
-        for (int n = 1; n < split.count; ++n) {
-            const SplitPlayer &other = split.others[n - 1];
-            SceneCamera eye;
-            p.sim->race.watched_slot = split.slots[n];
-            if (!view_scene_camera(sim, other.view, other.cameras, camera_settings(c, *p.settings), &eye))
-                continue;
-            std::copy(eye.position, eye.position + 3, positions[listeners]);
-            const float side[3] = {eye.orientation[0], eye.orientation[3], eye.orientation[6]};
-            std::copy(side, side + 3, rights[listeners]);
-            ++listeners;
-        }
-        p.sim->race.watched_slot = watched;
-    }
-    // Two players side by side each hear their view in their own half of
-    // the stereo field.
-    const float halves[MAX_LOCAL_PLAYERS] = {-0.5f, 0.5f};
-    bool side_by_side = listeners == 2 && split.count == 2 && !split.stacked;
-    engine_sounds_frame(p.sounds, sim, positions, rights, side_by_side ? halves : nullptr, listeners,
+    SplitListeners ears = split_listeners(s, p, heard ? &camera : nullptr);
+    engine_sounds_frame(p.sounds, sim, ears.positions, ears.rights, ears.sides, ears.count,
                         factor * master * (float)c.engine_volume.value * 0.1f, clock_seconds());
     if (p.effects) {
         EffectVolumes volumes;
         volumes.effects = factor * master * (float)c.effects_volume.value * 0.1f;
         volumes.ambience = factor * master * (float)c.ambience_volume.value * 0.1f;
         volumes.menus = master * (float)c.menu_volume.value * 0.1f;
-        effect_sounds_listeners(p.effects, positions, rights, side_by_side ? halves : nullptr, listeners);
+        effect_sounds_listeners(p.effects, ears.positions, ears.rights, ears.sides, ears.count);
         effect_sounds_frame(p.effects, sim, heard ? camera.position : nullptr, right, s->view == RIDER_VIEW, volumes);
     }
     // While the sound setup page is open, its device list keeps up with
@@ -375,34 +348,6 @@ void loop_end_frame(LoopState *s, const LoopParts &p)
 }
 
 } // namespace
-
-void draw_split_views(LoopState *s, const LoopParts &p, int width, int height)
-{
-    Sim &sim = *p.sim;
-    const SplitScreen &split = s->split;
-    const Config &config = *p.config;
-    int watched = sim.race.watched_slot;
-    for (int n = 0; n < split.count; ++n) {
-        int area[4];
-        split_viewport(n, split.count, split.stacked, width, height, area);
-        set_view_projection(area[2], area[3], width, height, (float)config.fov.value);
-        glViewport(area[0], area[1], area[2], area[3]);
-        const SplitPlayer *other = n > 0 ? &split.others[n - 1] : nullptr;
-        ViewMode view = other ? other->view : s->view;
-        sim.race.watched_slot = split.slots[n];
-        draw_view(sim, view, other ? other->cameras : s->cameras, config, *p.settings, n);
-        if (p.settings->show_hud)
-            hud_draw_rider(sim, split.slots[n], hud_parts(config));
-        if (other && other->device == SPLIT_WAITING) {
-            std::string player = "Player " + std::to_string(n + 1);
-            draw_screen_text(player.c_str(), -1);
-            draw_screen_text("Press a button to join", 0);
-        }
-    }
-    sim.race.watched_slot = watched;
-    glViewport(0, 0, width, height);
-    set_projection(width, height, (float)config.fov.value);
-}
 
 double frame_step(double elapsed, float lock_fps, bool warp)
 {

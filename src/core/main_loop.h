@@ -12,11 +12,6 @@
 // again".
 double frame_step(double elapsed, float lock_fps, bool warp);
 
-// A split screen's frame: each local player's view of their own rider,
-// with its HUD, in its share of a window of the given size; a player still
-// to join is asked to.
-void draw_split_views(LoopState *state, const LoopParts &parts, int width, int height);
-
 // Warp mode's next line-up: every start slot's value moves one slot back.
 void rotate_lineup(int *lineup, int slots);
 

@@ -60,10 +60,10 @@ void set_projection(int width, int height, float fov_degrees)
     apply_extents();
 }
 
-void set_view_projection(int width, int height, int window_width, int window_height, float fov_degrees)
+void set_view_projection(int x, int y, int width, int height, int window_width, int window_height, float fov_degrees)
 {
     last_fov = fov_degrees;
-    glViewport(0, 0, width, height);
+    glViewport(x, y, width, height);
     view_extents = compute_view_extents(window_width, window_height, fov_degrees);
     if (width > 0 && height > 0)
         view_extents.x = view_extents.y * (float)width / (float)height;

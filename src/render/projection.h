@@ -20,10 +20,11 @@ ViewExtents compute_view_extents(int width, int height, float fov_degrees);
 // model-view matrix for the window size.
 void set_projection(int width, int height, float fov_degrees);
 
-// A split screen's view of width x height in a window: it sees as far up
-// and down as the whole window would, and to the sides as its own shape
-// allows (not stretched to the window's field of view).
-void set_view_projection(int width, int height, int window_width, int window_height, float fov_degrees);
+// A split screen's view: the viewport of width x height at (x, y) (from
+// the window's bottom left) in a window, seeing as far up and down as the
+// whole window would, and to the sides as its own shape allows (not
+// stretched to the window's field of view).
+void set_view_projection(int x, int y, int width, int height, int window_width, int window_height, float fov_degrees);
 
 // Sets the projection set last again (its extents), after drawing
 // elsewhere (into a texture) changed it.

@@ -3,6 +3,7 @@
 // views of the default track with their screenshots.
 #include "core/main_loop.h"
 #include "core/settings.h"
+#include "core/split_views.h"
 #include "core/view_draw.h"
 #include "editor/editor.h"
 #include "files/image.h"
@@ -181,22 +182,7 @@ TEST(Scene, RemoteNeighboursAreWholeAndSilentOnesHidden)
     sim_destroy(&sim);
 }
 
-class GroundGl : public GlWindowTest<640, 480>
-{
-  protected:
-    void SetUp() override
-    {
-        GlWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_NE(frame_begin(window), nullptr);
-    }
-    void TearDown() override
-    {
-        if (window)
-            frame_end(window);
-    }
-};
+using GroundGl = GlFrameTest<640, 480>;
 TEST_F(GroundGl, PaintsTilesDecalsAndShadingThroughEitherPath)
 {
     for (bool fbo : {true, false}) {

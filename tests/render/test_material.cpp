@@ -13,22 +13,7 @@
 namespace
 {
 
-class Material : public GlWindowTest<64, 64>
-{
-  protected:
-    void SetUp() override
-    {
-        GlWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_NE(frame_begin(window), nullptr);
-    }
-    void TearDown() override
-    {
-        if (window)
-            frame_end(window);
-    }
-};
+using Material = GlFrameTest<64, 64>;
 
 unsigned rgb_texture()
 {

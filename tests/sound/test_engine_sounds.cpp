@@ -24,6 +24,15 @@ int loudest(const int16_t *fragment)
     return most;
 }
 
+// A rider in a slot at 6000 rpm, full throttle.
+Rider *revving(Sim *sim, int slot)
+{
+    Rider *r = sim->race.slots[slot].rider = rider_create(&sim->physics, "crf250(2009)", slot, "1");
+    r->engine_speed = 6000 / 9.549296f;
+    r->throttle = 1;
+    return r;
+}
+
 TEST(EngineSounds, VoicesFollowTheSlotsAndAreHeardFromTheListener)
 {
     TempDir home;
@@ -31,11 +40,8 @@ TEST(EngineSounds, VoicesFollowTheSlotsAndAreHeardFromTheListener)
     ASSERT_TRUE(sound_open_readback(VOICE_RATE, VOICE_RATE / 10));
     Sim sim;
     sim_create(&sim, nullptr);
-    for (int k : {0, 3}) {
-        sim.race.slots[k].rider = rider_create(&sim.physics, "crf250(2009)", k, "1");
-        sim.race.slots[k].rider->engine_speed = 6000 / 9.549296f;
-        sim.race.slots[k].rider->throttle = 1;
-    }
+    for (int k : {0, 3})
+        revving(&sim, k);
     EngineSounds sounds;
     const float near[3] = {3, 0, 0}, right[3] = {1, 0, 0};
     double now = 0;
@@ -82,10 +88,7 @@ TEST(EngineSounds, EachVoiceIsHeardFromTheNearestCamera)
     ASSERT_TRUE(sound_open_readback(VOICE_RATE, VOICE_RATE / 10));
     Sim sim;
     sim_create(&sim, nullptr);
-    Rider *r = sim.race.slots[0].rider = rider_create(&sim.physics, "crf250(2009)", 0, "1");
-    rider_place(r, 0, 0, 0);
-    r->engine_speed = 6000 / 9.549296f;
-    r->throttle = 1;
+    rider_place(revving(&sim, 0), 0, 0, 0);
     const float far[3] = {400, 0, 0}, near[3] = {3, 0, 0};
     auto heard = [&](const float(*positions)[3], int count) {
         EngineSounds sounds;

@@ -1,0 +1,76 @@
+// A split screen's views and listeners.
+#include "core/split_views.h"
+
+#include "core/settings.h"
+#include "core/split_screen.h"
+#include "core/view_draw.h"
+#include "render/frame.h"
+#include "render/hud.h"
+#include "render/projection.h"
+#include "render/view_camera.h"
+#include "ui/config.h"
+
+#include <algorithm>
+#include <string>
+
+void draw_split_views(LoopState *s, const LoopParts &p, int width, int height)
+{
+    Sim &sim = *p.sim;
+    const SplitScreen &split = s->split;
+    const Config &config = *p.config;
+    int watched = sim.race.watched_slot;
+    for (int n = 0; n < split.count; ++n) {
+        int area[4];
+        split_viewport(n, split.count, split.stacked, width, height, area);
+        set_view_projection(area[0], area[1], area[2], area[3], width, height, (float)config.fov.value);
+        const SplitPlayer *other = n > 0 ? &split.others[n - 1] : nullptr;
+        ViewMode view = other ? other->view : s->view;
+        sim.race.watched_slot = split.slots[n];
+        draw_view(sim, view, other ? other->cameras : s->cameras, config, *p.settings, n);
+        if (p.settings->show_hud)
+            hud_draw_rider(sim, split.slots[n], hud_parts(config));
+        if (other && other->device == SPLIT_WAITING) {
+            std::string player = "Player " + std::to_string(n + 1);
+            draw_screen_text(player.c_str(), -1);
+            draw_screen_text("Press a button to join", 0);
+        }
+    }
+    sim.race.watched_slot = watched;
+    set_projection(width, height, (float)config.fov.value);
+}
+
+SplitListeners split_listeners(LoopState *s, const LoopParts &p, const SceneCamera *own)
+{
+    SplitListeners ears;
+    if (!own)
+        return ears;
+    auto add = [&ears](const SceneCamera &eye) {
+        const float *o = eye.orientation;
+        const float right[3] = {o[0], o[3], o[6]};
+        std::copy(eye.position, eye.position + 3, ears.positions[ears.count]);
+        std::copy(right, right + 3, ears.rights[ears.count]);
+        ++ears.count;
+    };
+    add(*own);
+    const SplitScreen &split = s->split;
+    if (split.count < 2 || (s->view != RIDER_VIEW && s->view != CHASE_VIEW))
+        return ears;
+    // Each other player's camera, as their view places it.
+    Sim &sim = *p.sim;
+    int watched = sim.race.watched_slot;
+    CameraSettings settings = camera_settings(*p.config, *p.settings);
+    for (int n = 1; n < split.count; ++n) {
+        const SplitPlayer &other = split.others[n - 1];
+        SceneCamera eye;
+        sim.race.watched_slot = split.slots[n];
+        if (view_scene_camera(sim, other.view, other.cameras, settings, &eye))
+            add(eye);
+    }
+    sim.race.watched_slot = watched;
+    // Two players side by side each hear their view in their own half of
+    // the stereo field.
+    static const float halves[MAX_LOCAL_PLAYERS] = {-0.5f, 0.5f};
+    if (ears.count == 2 && split.count == 2 && !split.stacked)
+        ears.sides = halves;
+    return ears;
+}
