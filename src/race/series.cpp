@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -69,6 +70,27 @@ int field(const Series &s)
     return (int)s.numbers.size();
 }
 
+// Robots and local players: the rider indexes of the standings.
+int riders(const Series &s)
+{
+    return field(s) + s.players;
+}
+
+// Up to `count` 1-based positions from a standings line; how many read.
+int line_positions(const char *line, int read[SLOTS + 1], int count)
+{
+    int n = 0;
+    while (n < count) {
+        char *end;
+        long v = strtol(line, &end, 10);
+        if (end == line || v < 1 || v > SLOTS)
+            break;
+        read[n++] = (int)v;
+        line = end;
+    }
+    return n;
+}
+
 // The first event of the round that event `last` ends.
 int round_start(const Series &s, int last)
 {
@@ -86,7 +108,7 @@ bool write_standings(const Series &s)
     if (!f)
         return false;
     for (int e = 0; e < s.completed; ++e) {
-        for (int r = 0; r <= field(s); ++r)
+        for (int r = 0; r < riders(s); ++r)
             gf_printf(f, "%d ", s.events[e].positions[r] + 1);
         gf_printf(f, "\n");
     }
@@ -161,29 +183,41 @@ void series_load_all(SeriesList *list, const TrackList &tracks, bool debug)
 void series_read_standings(Series *s)
 {
     s->completed = 0;
+    s->players = 1;
     GameFile *f = gf_open(s->standings_file.c_str(), "rb");
     if (!f) {
         series_classify(s);
         return;
     }
+    // The first line's length tells the players: N + 1 to N + 4 positions
+    // (never more than the gates). A line cut short ends the results there.
+    char line[1024];
     for (SeriesEvent &e : s->events) {
-        int read[SLOTS];
-        bool whole = true;
-        for (int r = 0; r <= field(*s) && whole; ++r)
-            whole = read_int(f, &read[r]) && read[r] >= 1 && read[r] <= SLOTS;
-        if (!whole)
+        if (!gf_gets(f, line, sizeof line))
             break;
-        for (int r = 0; r <= field(*s); ++r)
+        int read[SLOTS + 1];
+        int n = line_positions(line, read, SLOTS + 1);
+        if (s->completed == 0) {
+            int players = n - field(*s);
+            if (players < 1 || players > MAX_LOCAL_PLAYERS || n > SLOTS)
+                break;
+            s->players = players;
+        }
+        if (n < riders(*s))
+            break;
+        for (int r = 0; r < riders(*s); ++r)
             e.positions[r] = read[r] - 1;
         ++s->completed;
     }
     gf_close(f);
+    if (s->completed == 0)
+        s->players = 1;
     series_classify(s);
 }
 
 void series_classify(Series *s)
 {
-    int riders = field(*s) + 1;
+    const int riders = ::riders(*s);
     long accumulator[SLOTS] = {};
     for (int e = 0; e < s->completed; ++e) {
         SeriesEvent &ev = s->events[e];
@@ -211,18 +245,21 @@ void series_classify(Series *s)
     }
 }
 
-void series_lineup(const Series &s, int lineup[SLOTS])
+void series_lineup(const Series &s, int lineup[SLOTS], int players)
 {
     std::fill(lineup, lineup + SLOTS, 0);
     int n = field(s);
-    auto value = [&](int rider) { return rider == n ? (int)LINEUP_HUMAN : LINEUP_NUMBER + s.numbers[rider]; };
+    // Before the first event the players are the list's; after it, the
+    // standings' own.
+    int all = s.completed == 0 ? std::clamp(n + players, n + 1, (int)SLOTS) : riders(s);
+    auto value = [&](int rider) { return rider >= n ? (int)LINEUP_HUMAN : LINEUP_NUMBER + s.numbers[rider]; };
     if (s.completed == 0) {
-        for (int i = 0; i <= n; ++i)
+        for (int i = 0; i < all; ++i)
             lineup[i] = value(i);
         return;
     }
     int picks[SLOTS];
-    if (n <= 14) {
+    if (all <= 15) {
         for (int k = 0; k < 15; ++k)
             picks[k] = 6 + 2 * k;
     } else {
@@ -239,10 +276,17 @@ void series_lineup(const Series &s, int lineup[SLOTS])
     // Picks go from the last of the previous event to its winner.
     const SeriesEvent &previous = s.events[s.completed - 1];
     int k = 0;
-    for (int position = n; position >= 0; --position)
-        for (int rider = 0; rider <= n; ++rider)
-            if (std::min(previous.positions[rider], n) == position)
+    for (int position = all - 1; position >= 0; --position)
+        for (int rider = 0; rider < all; ++rider)
+            if (std::min(previous.positions[rider], all - 1) == position)
                 lineup[picks[k++]] = value(rider);
+}
+
+int series_event_players(const SeriesList &list, const Series &s)
+{
+    if (s.completed > 0)
+        return s.players;
+    return std::clamp(list.players, 1, std::min((int)MAX_LOCAL_PLAYERS, SLOTS - field(s)));
 }
 
 bool series_start_event(SeriesList *series, Sim *sim, TrackList *tracks, int index, bool entered, bool record_demo)
@@ -263,8 +307,9 @@ bool series_start_event(SeriesList *series, Sim *sim, TrackList *tracks, int ind
         return false;
     sim->settings.track_folder = e.folder;
     sim->settings.track_name = tracks->names[(size_t)tracks->selected];
+    int players = series_event_players(list, s);
     int lineup[SLOTS];
-    series_lineup(s, lineup);
+    series_lineup(s, lineup, players);
     sim->results_hook.report = [](void *context, Sim *race) {
         series_record_result(static_cast<SeriesList *>(context), race);
     };
@@ -273,6 +318,8 @@ bool series_start_event(SeriesList *series, Sim *sim, TrackList *tracks, int ind
                     (unsigned)sim->race.tick))
         return false;
     if (entered) {
+        // The first entered event fixes how many players the standings count.
+        s.players = players;
         list.entered_series = index;
         list.entered_event = s.completed;
     }
@@ -309,23 +356,28 @@ void series_record_result(SeriesList *series, Sim *sim)
         return;
     }
     SeriesEvent &e = s.events[s.completed];
-    int n = field(s);
-    for (int r = 0; r <= n; ++r)
-        e.positions[r] = n;
+    int n = field(s), all = riders(s);
+    for (int r = 0; r < all; ++r)
+        e.positions[r] = all - 1;
     const RaceState &race = sim->race;
+    int own[MAX_LOCAL_PLAYERS];
+    int locals = local_player_slots(race, own);
     bool final = race.results_final;
     const RaceOrder &order = final ? race.final_order : race.order;
     int rank = 0;
-    std::vector<bool> placed((size_t)n + 1, false);
+    std::vector<bool> placed((size_t)all, false);
     for (int i = 0; i < order.count; ++i) {
         int slot = order.entries[i].slot;
         const RiderSlot &rs = race.slots[slot];
         if (!rs.rider)
             continue;
         if (is_own_slot(rs)) {
-            if (!placed[(size_t)n] && (final || (is_finished(sim, slot) && cutting_penalty(*sim, slot) == 0))) {
-                e.positions[n] = rank++;
-                placed[(size_t)n] = true;
+            // Local player p (gate order) is rider index N + p.
+            int r = n + (int)(std::find(own, own + locals, slot) - own);
+            if (r < all && !placed[(size_t)r] &&
+                (final || (is_finished(sim, slot) && cutting_penalty(*sim, slot) == 0))) {
+                e.positions[r] = rank++;
+                placed[(size_t)r] = true;
             }
             continue;
         }
@@ -351,12 +403,12 @@ void series_reset(Series *s)
 
 std::vector<int> series_totals(const Series &s)
 {
-    std::vector<int> totals((size_t)field(s) + 1, 0);
+    std::vector<int> totals((size_t)riders(s), 0);
     for (int e = 0; e < s.completed; ++e) {
         const SeriesEvent &ev = s.events[e];
         if (!ends_round(ev))
             continue;
-        for (int r = 0; r <= field(s); ++r)
+        for (int r = 0; r < riders(s); ++r)
             totals[(size_t)r] += ev.round_points[std::clamp(ev.round_ranks[r], 0, SLOTS - 1)];
     }
     return totals;
@@ -384,8 +436,8 @@ Standings series_standings(const Series &s)
     for (int e : round_last)
         if (e < s.completed)
             latest = e;
-    std::vector<int> order((size_t)n + 1);
-    for (int r = 0; r <= n; ++r)
+    std::vector<int> order((size_t)riders(s));
+    for (int r = 0; r < riders(s); ++r)
         order[(size_t)r] = r;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         if (totals[(size_t)a] != totals[(size_t)b])
@@ -403,8 +455,10 @@ Standings series_standings(const Series &s)
         rows.push_back(heading);
         for (int r : order) {
             StandingsRow row;
-            row.player = r == n;
-            row.cells.push_back(r == n ? "999" : std::to_string(s.numbers[r]));
+            row.player = r >= n;
+            row.cells.push_back(r == n  ? "999"
+                                : r > n ? "P" + std::to_string(r - n + 1)
+                                        : std::to_string(s.numbers[r]));
             row.cells.push_back(std::to_string(totals[(size_t)r]));
             for (int rd = block * 8; rd < std::min(rounds, block * 8 + 8); ++rd) {
                 int last = round_last[rd], first = round_start(s, last);

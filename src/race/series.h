@@ -1,8 +1,9 @@
 // Points series: championships defined by ".series" files in the game data.
 // A series has a fixed field of roster robots (known by their numbers), a
 // robot skill and a list of events (motos); one or more motos make a round,
-// whose classification earns series points. The player's finishing positions
-// in entered events are kept in a standings file in the home folder.
+// whose classification earns series points. The players' finishing positions
+// in entered events are kept in a standings file in the home folder: one
+// player, or up to four riding a split screen on this machine.
 //
 // Series file: the series name (a text item: a "quoted string" or one word),
 // "N SKILL" (robots, and "Novice", "Amateur" or "Expert"), N race numbers,
@@ -13,7 +14,9 @@
 // out.
 //
 // Standings file ("@" + series file + "_standings"): one line per completed
-// event with the 1-based positions of rider indexes 0..N ("%d " each).
+// event with the 1-based positions of rider indexes 0..N+P-1 ("%d " each),
+// where the P local players (1 to 4) follow the N robots. The first line's
+// length tells P; one player's file reads as it always did.
 #pragma once
 
 #include "race/slots.h"
@@ -43,7 +46,8 @@ struct Series {
     std::vector<SeriesEvent> events;
     int completed = 0;
     int skill = 2;
-    std::vector<int> numbers; // the robots' race numbers; rider index N is the player
+    std::vector<int> numbers; // the robots' race numbers; rider index N + p is local player p
+    int players = 1;          // local players the standings count, fixed by the first entered event
 };
 
 // Every series and which event is being raced for the standings.
@@ -52,6 +56,7 @@ struct SeriesList {
     int selected = 0;
     int entered_series = -1, entered_event = -1;
     int list_page = 0;
+    int players = 1; // local players riding a series not yet begun (the menu's Players row)
 };
 
 // Reads one series file (a game-file name); false when it is refused.
@@ -67,8 +72,12 @@ void series_read_standings(Series *series);
 void series_classify(Series *series);
 
 // The line-up of the series' next event (1000 + number for a robot, 1 for
-// the player).
-void series_lineup(const Series &series, int lineup[SLOTS]);
+// each local player); `players` local players ride it.
+void series_lineup(const Series &series, int lineup[SLOTS], int players = 1);
+
+// The local players who ride the series' next event: the standings' own
+// once an event is in them, else the list's (kept to the gates there are).
+int series_event_players(const SeriesList &list, const Series &series);
 
 // Starts the next event of a series as a race on its track; `entered`
 // marks it for the standings, and the race's results hook then records its
@@ -94,8 +103,8 @@ void series_record_result(SeriesList *list, Sim *sim);
 void series_reset(Series *series);
 
 // The standings as the menus show them: a heading, then blocks of rows of
-// cells ("No.", "Total", "Rd 1" ..., eight rounds a block), the player's row
-// flagged.
+// cells ("No.", "Total", "Rd 1" ..., eight rounds a block), the local
+// players' rows flagged ("999" for player 1, "P2" to "P4" for the others).
 struct StandingsRow {
     std::vector<std::string> cells;
     bool player = false;
@@ -106,5 +115,5 @@ struct Standings {
 };
 Standings series_standings(const Series &series);
 
-// The total series points of every rider index.
+// The total series points of every rider index (robots, then players).
 std::vector<int> series_totals(const Series &series);

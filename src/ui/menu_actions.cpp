@@ -256,6 +256,14 @@ void menu_act(Menus *m, MenuContext *ctx, const MenuRow &r)
         before_race(m, ctx);
         bool record = ctx->config->record.index == 1;
         int event = s->completed;
+        // The players of a series begun are the standings' own.
+        list.players = ctx->config->players.index + 1;
+        if (s->completed > 0 && s->players != list.players) {
+            char text[96];
+            snprintf(text, sizeof text, "This series is ridden by %d player%s: Reset Points to change", s->players,
+                     s->players == 1 ? "" : "s");
+            show_message(text);
+        }
         if (series_start_event(&list, ctx->sim, ctx->tracks, list.selected, entered, record)) {
             // Restart Race starts this event again, not the last New Race.
             LastRace &last = m->last_race;

@@ -146,12 +146,15 @@ void series_list_page(std::vector<MenuRow> *rows, Menus *m, MenuContext *ctx)
     list_rows(rows, c.y, series_names(*ctx), m->series_list_page);
 }
 
-void series_page(std::vector<MenuRow> *rows)
+void series_page(std::vector<MenuRow> *rows, Config *cfg)
 {
-    Column c{rows, 1, first_row, 20};
+    Column c{rows, 1, first_row, 20}, right{rows, 22, first_row, 20};
+    right.fraction = 0.45f;
     c.button("Back to Points Series List", PAGE_SERIES_LIST, 20);
     c.gap();
+    right.y = c.y;
     c.button("Enter Next Event", ACT_SERIES_ENTER, 20).green = true;
+    right.item(&cfg->players);
     c.button("Practice Next Event", ACT_SERIES_PRACTICE, 20);
     c.button("Reset Points", ACT_SERIES_RESET, 20);
 }
@@ -393,7 +396,7 @@ void menu_build_rows(Menus *m, MenuContext *ctx)
         series_list_page(&rows, m, ctx);
         break;
     case PAGE_SERIES:
-        series_page(&rows);
+        series_page(&rows, ctx->config);
         break;
     case PAGE_TIME_TRIAL:
         time_trial_page(&rows, m, c);

@@ -158,6 +158,40 @@ TEST_F(SeriesTest, StandingsSurviveARestartAndAResetStartsAgain)
     EXPECT_EQ(again.completed, 0);
 }
 
+TEST_F(SeriesTest, TheFirstStandingsLineTellsHowManyPlayersRide)
+{
+    // Three robots: a line of 4 is one player, 5 to 7 two to four; later
+    // lines shorter than the first end the results there.
+    struct {
+        const char *file;
+        int players, completed;
+    } cases[] = {
+        {"1 2 3 4 \n2 3 4 1 \n", 1, 2}, {"1 2 3 4 5 \n5 4 3 2 1 \n", 2, 2},
+        {"1 2 3 4 5 6 7 \n", 4, 1},     {"1 2 3 4 5 \n1 2 3 4 \n", 2, 1},
+        {"1 2 3 4 5 6 7 8 \n", 1, 0},   {"1 2 3 \n", 1, 0},
+        {"1 2 x 4 5 \n", 1, 0},         {"1 2 3 41 5 \n", 1, 0},
+    };
+    for (const auto &c : cases) {
+        write_file(home() + "/test.series_standings", c.file);
+        Series s = three_motos();
+        series_read_standings(&s);
+        EXPECT_EQ(s.players, c.players) << c.file;
+        EXPECT_EQ(s.completed, c.completed) << c.file;
+    }
+    // Two players: both rows flagged, the second "P2"; their places count.
+    Series two = three_motos();
+    write_file(home() + "/test.series_standings", "5 4 3 2 1 \n5 4 3 2 1 \n5 4 3 1 2 \n");
+    series_read_standings(&two);
+    ASSERT_EQ(two.players, 2);
+    EXPECT_EQ(series_totals(two).size(), 5u);
+    Standings st = series_standings(two);
+    ASSERT_EQ(st.blocks[0].size(), 6u);
+    EXPECT_EQ(st.blocks[0][1].cells[0], "P2") << "won two motos of three";
+    EXPECT_EQ(st.blocks[0][2].cells[0], "999");
+    EXPECT_TRUE(st.blocks[0][1].player && st.blocks[0][2].player);
+    EXPECT_FALSE(st.blocks[0][3].player);
+}
+
 TEST_F(SeriesTest, LaterEventsPickGatesByThePreviousResult)
 {
     Series s = three_motos();
@@ -176,6 +210,23 @@ TEST_F(SeriesTest, LaterEventsPickGatesByThePreviousResult)
     EXPECT_EQ(lineup[10], 1022);
     EXPECT_EQ(lineup[12], 1021);
     EXPECT_EQ(lineup[0], 0);
+
+    // Two players before the first event: both after the robots; after it
+    // the standings' own two, whatever the list asks.
+    s.completed = 0;
+    series_lineup(s, lineup, 2);
+    EXPECT_EQ(lineup[3], 1);
+    EXPECT_EQ(lineup[4], 1);
+    EXPECT_EQ(lineup[5], 0);
+    s.players = 2;
+    s.events[0].positions[4] = 0, s.events[0].positions[1] = 4;
+    s.completed = 1;
+    series_lineup(s, lineup, 1);
+    int humans = 0;
+    for (int k = 0; k < SLOTS; ++k)
+        humans += lineup[k] == 1;
+    EXPECT_EQ(humans, 2);
+    EXPECT_EQ(lineup[6], 1021) << "the last of the previous moto picks first";
 }
 
 class SeriesRaceTest : public GameRaceTest
@@ -213,6 +264,40 @@ TEST_F(SeriesRaceTest, AnEnteredEventLeftForAnotherRaceIsRecordedAsItStood)
     SeriesList again;
     series_load_all(&again, tracks, false);
     EXPECT_EQ(again.series[sprint].completed, 1);
+}
+
+TEST_F(SeriesRaceTest, TwoPlayersEnteredAreBothInTheStandings)
+{
+    TrackList tracks = build_track_list(false);
+    SeriesList list;
+    series_load_all(&list, tracks, false);
+    int sprint = -1;
+    for (size_t i = 0; i < list.series.size(); ++i)
+        if (list.series[i].file == "sprint.series")
+            sprint = (int)i;
+    ASSERT_GE(sprint, 0);
+    list.players = 2;
+    ASSERT_TRUE(series_start_event(&list, &sim, &tracks, sprint, true, false));
+    int own[MAX_LOCAL_PLAYERS];
+    ASSERT_EQ(local_player_slots(race, own), 2);
+    sim_run(&sim, 20);
+    series_record_result(&list, &sim);
+    const Series &s = list.series[sprint];
+    int n = (int)s.numbers.size();
+    EXPECT_EQ(s.players, 2);
+    EXPECT_EQ(s.completed, 1);
+    EXPECT_EQ(s.events[0].positions[n], n + 1) << "neither finished: both last";
+    EXPECT_EQ(s.events[0].positions[n + 1], n + 1);
+
+    // Read back: two players, and the next event lines up both of them even
+    // when the menu's row says one.
+    SeriesList again;
+    series_load_all(&again, tracks, false);
+    EXPECT_EQ(again.series[sprint].players, 2);
+    EXPECT_EQ(again.series[sprint].completed, 1);
+    again.players = 1;
+    ASSERT_TRUE(series_start_event(&again, &sim, &tracks, sprint, true, false));
+    EXPECT_EQ(local_player_slots(race, own), 2);
 }
 
 TEST(SeriesSimulator, StandingsAddUpToTheEventsPoints)

@@ -54,8 +54,13 @@ void print_standings(const Series &s)
     }
     std::vector<int> totals = series_totals(s);
     printf("totals:");
+    size_t robots = s.numbers.size();
     for (size_t r = 0; r < totals.size(); ++r)
-        printf(" %s=%d", r + 1 == totals.size() ? "999" : std::to_string(s.numbers[r]).c_str(), totals[r]);
+        printf(" %s=%d",
+               r == robots  ? "999"
+               : r > robots ? ("P" + std::to_string(r - robots + 1)).c_str()
+                            : std::to_string(s.numbers[r]).c_str(),
+               totals[r]);
     printf("\n");
 }
 
