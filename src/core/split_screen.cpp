@@ -9,11 +9,6 @@
 #include <algorithm>
 #include <cstring>
 
-// Beside player 1's keys (the bottom-left letters and the arrows): the
-// right hand's letters.
-const char *const second_keys[BINDINGS] = {
-    "i", "k", "o", "j", "l", "u", "p", ";", "space", "h", "y", "g", "", "", "", "", "", "", "", "",
-};
 const char *const second_keys_view = "0";
 
 namespace
@@ -41,8 +36,10 @@ void close_bindings(SplitPlayer *p)
         axis_close(b.axis_handle);
         b = ControlBinding();
     }
-    for (ControlBinding &b : p->keys)
+    for (ControlBinding &b : p->keys) {
+        axis_close(b.axis_handle);
         b = ControlBinding();
+    }
     for (auto &set : p->names)
         for (std::string &n : set)
             n.clear();
@@ -55,10 +52,21 @@ void open_bindings(SplitPlayer *p, Window *window, const Config &config)
 {
     close_bindings(p);
     if (p->device == SPLIT_SECOND_KEYS) {
+        // The Customize Controls' second key set (an axis bound there is
+        // opened for this player alone).
         for (int i = 0; i < BINDINGS; ++i) {
-            p->names[0][i] = second_keys[i];
-            p->keys[i].key_name = p->names[0][i].c_str();
-            p->keys[i].key_code = *second_keys[i] ? button_code(window, second_keys[i]) : 0;
+            const ControlBinding &layout = config.second_bindings[i].binding;
+            ControlBinding &b = p->keys[i];
+            b.lo = layout.lo, b.hi = layout.hi;
+            if (layout.key_name && *layout.key_name) {
+                p->names[0][i] = layout.key_name;
+                b.key_name = p->names[0][i].c_str();
+                b.key_code = button_code(window, b.key_name);
+            } else if (layout.axis_name) {
+                p->names[0][i] = layout.axis_name;
+                b.axis_name = p->names[0][i].c_str();
+                b.axis_handle = axis_open(window, b.axis_name);
+            }
         }
         p->view_code = button_code(window, second_keys_view);
         return;
@@ -103,11 +111,13 @@ SplitPlayer *waiting_player(SplitScreen *split)
     return nullptr;
 }
 
-bool is_second_key(Window *window, int code)
+bool is_second_key(Window *window, const Config &config, int code)
 {
-    for (const char *key : second_keys)
-        if (*key && button_code(window, key) == code)
+    for (const MenuItem &item : config.second_bindings) {
+        const char *key = item.binding.key_name;
+        if (key && *key && button_code(window, key) == code)
             return true;
+    }
     return false;
 }
 
@@ -172,7 +182,7 @@ bool split_event(SplitScreen *split, Window *window, const Config &config, const
             return false;
         joining->device = pad;
         joining->pad = device.substr(0, end);
-    } else if (is_second_key(window, e.code) && !taken(*split, SPLIT_SECOND_KEYS)) {
+    } else if (is_second_key(window, config, e.code) && !taken(*split, SPLIT_SECOND_KEYS)) {
         joining->device = SPLIT_SECOND_KEYS;
     } else {
         return false;

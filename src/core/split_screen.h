@@ -24,9 +24,8 @@ enum {
     SPLIT_SECOND_KEYS = -1, // the keyboard's second key set
 };
 
-// The keyboard's second key set, in the order of the configuration's
-// bindings (empty: unbound), and its key for the player's next view.
-extern const char *const second_keys[BINDINGS];
+// The key of the keyboard's second key set (the configuration's) for its
+// player's next view.
 extern const char *const second_keys_view;
 
 struct SplitPlayer {

@@ -30,7 +30,9 @@ void draw_split_views(LoopState *s, const LoopParts &p, int width, int height)
         if (p.settings->show_hud)
             hud_draw_rider(sim, split.slots[n], hud_parts(config));
         if (other && other->device == SPLIT_WAITING) {
-            std::string player = "Player " + std::to_string(n + 1);
+            // The friend's own name from Other Players, else "Player N".
+            const std::string &name = config.friends[std::min(n - 1, (int)FRIENDS - 1)].name.text;
+            std::string player = name.empty() ? "Player " + std::to_string(n + 1) : name;
             draw_screen_text(player.c_str(), -1);
             draw_screen_text("Press a button to join", 0);
         }

@@ -6,7 +6,7 @@
 
 void bindings_open(Window *w, Config *c)
 {
-    for (int set = 0; set < 2; ++set)
+    for (int set = 0; set < BINDING_SETS; ++set)
         for (int i = 0; i < BINDINGS; ++i) {
             ControlBinding &b = binding_set(c, set)[i].binding;
             if (b.key_name)
@@ -18,7 +18,7 @@ void bindings_open(Window *w, Config *c)
 
 void bindings_close(Config *c)
 {
-    for (int set = 0; set < 2; ++set)
+    for (int set = 0; set < BINDING_SETS; ++set)
         for (int i = 0; i < BINDINGS; ++i) {
             ControlBinding &b = binding_set(c, set)[i].binding;
             axis_close(b.axis_handle);

@@ -1,10 +1,10 @@
-// Opening the control bindings of both sets on the window's devices.
+// Opening the control bindings of every set on the window's devices.
 #pragma once
 
 struct Config;
 struct Window;
 
-// Opens every binding of both sets: key codes for keys and buttons, handles
+// Opens every binding of every set (keys, pad, second keys): key codes for keys and buttons, handles
 // for axes. A control of a device not plugged in stays closed.
 void bindings_open(Window *window, Config *config);
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 const char default_server_name[] = "localhost";
 
@@ -212,6 +213,19 @@ std::vector<ConfigKey> config_keys(Config *c)
     item("hud_scale", &c->hud_scale);
     item("players", &c->players);
     item("split_layout", &c->split_layout);
+    for (int i = 0; i < RIDING_BINDINGS; ++i)
+        item(std::string(binding_keys[i]) + "2", &c->second_bindings[i]);
+    for (int i = 0; i < FRIENDS; ++i) {
+        FriendRider &f = c->friends[i];
+        std::string player = "player" + std::to_string(i + 2) + "_";
+        item(player + "bike", &f.bike);
+        item(player + "name", &f.name);
+        item(player + "number", &f.number);
+        item(player + "rider_texture", &f.rider_texture);
+        item(player + "head_texture", &f.head_texture);
+        item(player + "bike_texture", &f.bike_texture);
+        item(player + "wheel_texture", &f.wheel_texture);
+    }
     for (PadSetting &p : c->pads)
         item(dead_zone_prefix + p.device, &p.dead_zone);
     return keys;
@@ -238,6 +252,15 @@ void read_binding(ControlBinding *b, const char *value)
         value += 3;
     if (*value)
         b->key_name = name_intern(value);
+}
+
+// The friend whose Bike choice this is; null for any other item.
+FriendRider *friend_of_bike(Config *c, const MenuItem *item)
+{
+    for (FriendRider &f : c->friends)
+        if (item == &f.bike)
+            return &f;
+    return nullptr;
 }
 
 void read_item(Config *c, const ConfigKey &k, const char *value)
@@ -269,6 +292,9 @@ void read_item(Config *c, const ConfigKey &k, const char *value)
                     value = l[1];
             choice_select(item, value);
             config_rebuild_bike_skins(c);
+        } else if (FriendRider *f = friend_of_bike(c, item)) {
+            choice_select(item, value);
+            config_rebuild_bike_skins(f);
         } else if (item == &c->video_mode && strcmp(value, "Default Fullscreen") == 0) {
             // Full-screen at the desktop's own mode, as it was called before.
             item->index = 0;
@@ -384,6 +410,19 @@ void config_defaults(Config *c)
     choice(&c->head_texture, "Helmet", {"default"}, 0);
     choice(&c->bike_texture, "Bike Graphics", {"default"}, 0);
     choice(&c->wheel_texture, "Wheel Graphics", {"default"}, 0);
+    // Friends start on the other makes, told apart at a glance.
+    for (int i = 0; i < FRIENDS; ++i) {
+        FriendRider &f = c->friends[i];
+        std::vector<std::string> bikes(offered_bike_names, offered_bike_names + OFFERED_BIKES);
+        choice(&f.bike, "Bike", bikes, (i + 1) % OFFERED_BIKES);
+        text(&f.name, "Name", 63, ("Player " + std::to_string(i + 2)).c_str());
+        text(&f.number, "Number", 3, std::to_string(i + 2).c_str());
+        f.number.insert = false;
+        choice(&f.rider_texture, "Riding Gear", {"default"}, 0);
+        choice(&f.head_texture, "Helmet", {"default"}, 0);
+        choice(&f.bike_texture, "Bike Graphics", {"default"}, 0);
+        choice(&f.wheel_texture, "Wheel Graphics", {"default"}, 0);
+    }
 
     slider(&c->stability, "Stability", 100, 0, 100, 1);
     slider(&c->leveling, "Leveling", 20, 0, 100, 1);
@@ -478,6 +517,13 @@ void config_defaults(Config *c)
     };
     for (int i = 0; i < BINDINGS; ++i)
         binding(&c->bindings[i], labels[i], keys[i]);
+    // The second key set: beside player 1's bottom-left letters and arrows,
+    // the right hand's letters.
+    static const char *const second[RIDING_BINDINGS] = {"i", "k", "o", "j", "l", "u", "p", ";", "space", "h", "y", "g"};
+    for (int i = 0; i < BINDINGS; ++i) {
+        binding(&c->second_bindings[i], labels[i], "");
+        read_binding(&c->second_bindings[i].binding, i < RIDING_BINDINGS ? second[i] : "");
+    }
 
     config_pad_defaults(c);
     slider(&c->rumble, "Rumble Strength", 50, 0, 100, 10);
@@ -617,12 +663,33 @@ void config_build_skin_lists(Config *c)
     set_skin_choice(&c->head_texture, "rider_head-");
     config_rebuild_bike_skins(c);
     set_skin_choice(&c->wheel_texture, "wheels-");
+    // Friends choose from the same gear, each back on "default".
+    for (FriendRider &f : c->friends) {
+        for (auto [to, from] : {std::pair{&f.rider_texture, &c->rider_texture},
+                                {&f.head_texture, &c->head_texture},
+                                {&f.wheel_texture, &c->wheel_texture}}) {
+            to->names = from->names;
+            to->values = from->values;
+            to->index = 0;
+        }
+        config_rebuild_bike_skins(&f);
+    }
+}
+
+static void rebuild_bike_skins(const MenuItem &bike, MenuItem *bike_texture)
+{
+    int index = bike.index >= 0 && bike.index < OFFERED_BIKES ? bike.index : 0;
+    set_skin_choice(bike_texture, offered_bike_skin_prefixes[index]);
 }
 
 void config_rebuild_bike_skins(Config *c)
 {
-    int bike = c->bike.index >= 0 && c->bike.index < OFFERED_BIKES ? c->bike.index : 0;
-    set_skin_choice(&c->bike_texture, offered_bike_skin_prefixes[bike]);
+    rebuild_bike_skins(c->bike, &c->bike_texture);
+}
+
+void config_rebuild_bike_skins(FriendRider *f)
+{
+    rebuild_bike_skins(f->bike, &f->bike_texture);
 }
 
 void config_read_stream(Config *c, GameFile *f)

@@ -39,7 +39,7 @@ struct MenuItem {
     ControlBinding binding = {};                          // binding
 };
 
-enum { SERVER_HISTORY = 16, RIDING_BINDINGS = 12, BINDINGS = 20, MAX_PAD_SETTINGS = 64 };
+enum { SERVER_HISTORY = 16, RIDING_BINDINGS = 12, BINDINGS = 20, MAX_PAD_SETTINGS = 64, FRIENDS = 3, BINDING_SETS = 3 };
 
 // The indices of `Config::bindings`, in file order.
 enum BindingIndex {
@@ -72,11 +72,18 @@ struct PadSetting {
     MenuItem dead_zone; // percent of the travel from rest
 };
 
+// The rider of a friend on a split screen (players 2 to 4), stored as
+// "player2_bike" and so on; player 1's are the Bike Setup's own.
+struct FriendRider {
+    MenuItem bike, name, number, rider_texture, head_texture, bike_texture, wheel_texture;
+};
+
 // Every stored setting.
 struct Config {
     int xres, yres, draw_fps, draw_time, draw_ping, spy;
     MenuItem record, skill, minutes, laps;
     MenuItem players, split_layout; // riders on this machine (1 to 4) and how two share the screen
+    FriendRider friends[FRIENDS];   // players 2 to 4
     MenuItem slots[SLOTS];
     MenuItem ghost_fade_distance, time_trial_abort, trial_ghost, bike, name, number;
     MenuItem rider_texture, head_texture, bike_texture, wheel_texture;
@@ -114,14 +121,17 @@ struct Config {
 
     MenuItem bindings[BINDINGS];     // keyboard and mouse
     MenuItem pad_bindings[BINDINGS]; // a game controller or joystick, beside the keys
-    MenuItem rumble;                 // 0: off
-    std::vector<PadSetting> pads;    // one per device seen, kept when unplugged
+    // The keyboard's second key set, for a friend sharing it on a split
+    // screen: the riding controls only (the rest stay unbound).
+    MenuItem second_bindings[BINDINGS];
+    MenuItem rumble;              // 0: off
+    std::vector<PadSetting> pads; // one per device seen, kept when unplugged
 };
 
-// The binding sets of a Config: the keys and the pad's.
+// The binding sets of a Config: the keys, the pad's and the second keys.
 inline MenuItem *binding_set(Config *config, int set)
 {
-    return set == 0 ? config->bindings : config->pad_bindings;
+    return set == 0 ? config->bindings : set == 1 ? config->pad_bindings : config->second_bindings;
 }
 
 // A device's own settings, by its control-name device part; added when new
@@ -172,6 +182,9 @@ void config_build_skin_lists(Config *config);
 
 // Rebuilds the Bike Graphics choice for the current bike, back on "default".
 void config_rebuild_bike_skins(Config *config);
+
+// The same for a friend's rider.
+void config_rebuild_bike_skins(FriendRider *rider);
 
 // Reads the configuration file over the current settings (one left in the
 // home folder by an older game is moved to the configuration folder); a

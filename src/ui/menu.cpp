@@ -98,6 +98,9 @@ void item_changed(Menus *m, MenuContext *ctx, MenuItem *item, double old_value, 
         ctx->tracks->selected = std::clamp(m->track.index, 0, (int)ctx->tracks->folders.size() - 1);
         return;
     }
+    for (FriendRider &f : c->friends)
+        if (item == &f.bike && f.bike.index != old_index)
+            config_rebuild_bike_skins(&f);
     if (item == &c->roost_density && ctx->roost_frequency) {
         *ctx->roost_frequency = (int)c->roost_density.value;
         return;
@@ -241,6 +244,15 @@ void menus_init(Menus *m, const MenuContext &ctx, bool open)
         m->track.names = ctx.tracks->names;
         m->track.index = ctx.tracks->selected;
     }
+    m->friend_shown = MenuItem();
+    m->friend_shown.label = "Player";
+    m->friend_shown.kind = ITEM_CHOICE;
+    for (int i = 0; i < FRIENDS; ++i)
+        m->friend_shown.names.push_back("Player " + std::to_string(i + 2));
+    m->keys_shown = MenuItem();
+    m->keys_shown.label = "Keyboard and Mouse";
+    m->keys_shown.kind = ITEM_CHOICE;
+    m->keys_shown.names = {"Player 1", "Second Key Set"};
 }
 
 void menus_sync_track(Menus *m, const MenuContext &ctx)

@@ -45,6 +45,7 @@ enum MenuPage {
     PAGE_CHAT = 15,
     PAGE_RECORDS = 16,
     PAGE_ANALYSIS = 18,
+    PAGE_OTHER_PLAYERS = 19,
     PAGE_EXIT = 17
 };
 
@@ -132,7 +133,9 @@ struct Menus {
     const char *const *capture_names = nullptr;
     int history_browse = -1;
     bool description_changed = false;
-    MenuItem track; // the track choice, kept in step with the track list
+    MenuItem track;        // the track choice, kept in step with the track list
+    MenuItem friend_shown; // Other Players: whose rider the page shows (players 2 to 4)
+    MenuItem keys_shown;   // Customize Controls: player 1's keys or the second key set
     MenuKeys keys;
     LastRace last_race;
     std::shared_ptr<AnalysisView> analysis; // the Lap Analysis page's laps and picture

@@ -185,6 +185,8 @@ const char *page_title(const Menus &m)
         return "Time Trial";
     case PAGE_BIKE_SETUP:
         return "Bike Setup";
+    case PAGE_OTHER_PLAYERS:
+        return "Other Players";
     case PAGE_SUSPENSION:
         return "Suspension and Gearing";
     case PAGE_STABILITY:
@@ -378,22 +380,35 @@ void garage_extras(const Menus &m, MenuContext &ctx, int width, int height)
     if (!ctx.garage || !ctx.config)
         return;
     Config &c = *ctx.config;
-    MenuItem *skins[] = {&c.rider_texture, &c.head_texture, &c.bike_texture, &c.wheel_texture, &c.bike};
-    bool chooser =
-        m.page == PAGE_CHOOSER && std::find(std::begin(skins), std::end(skins), m.chooser) != std::end(skins);
-    if (m.page != PAGE_BIKE_SETUP && !chooser)
+    // Player 1's rider, or on Other Players and its gear choosers a friend's.
+    const FriendRider *shown = nullptr;
+    if (m.page == PAGE_OTHER_PLAYERS)
+        shown = &c.friends[std::clamp(m.friend_shown.index, 0, FRIENDS - 1)];
+    bool chooser = false;
+    for (int p = -1; p < FRIENDS && m.page == PAGE_CHOOSER && !chooser; ++p) {
+        const FriendRider *f = p < 0 ? nullptr : &c.friends[p];
+        const MenuItem *skins[] = {f ? &f->rider_texture : &c.rider_texture, f ? &f->head_texture : &c.head_texture,
+                                   f ? &f->bike_texture : &c.bike_texture, f ? &f->wheel_texture : &c.wheel_texture,
+                                   f ? &f->bike : &c.bike};
+        chooser = std::find(std::begin(skins), std::end(skins), m.chooser) != std::end(skins);
+        if (chooser)
+            shown = f;
+    }
+    if (m.page != PAGE_BIKE_SETUP && m.page != PAGE_OTHER_PLAYERS && !chooser)
         return;
     MenuGrid g = menu_grid(width, height, 32);
-    GarageBox box = m.page == PAGE_BIKE_SETUP ? GarageBox{g.x(22), g.y(16), g.x(41.5f), g.y(31)}
-                                              : GarageBox{g.x(8), g.y(22.6f), g.x(34.7f), g.y(31.5f)};
+    GarageBox box = m.page == PAGE_BIKE_SETUP      ? GarageBox{g.x(22), g.y(16), g.x(41.5f), g.y(31)}
+                    : m.page == PAGE_OTHER_PLAYERS ? GarageBox{g.x(8), g.y(17.5f), g.x(34.7f), g.y(31.5f)}
+                                                   : GarageBox{g.x(8), g.y(22.6f), g.x(34.7f), g.y(31.5f)};
+    auto outfit_now = [&] { return shown ? friend_outfit(*shown) : player_outfit(c); };
     RiderOutfit outfit;
     if (chooser && m.selected >= 0 && m.selected < (int)m.rows.size() && m.rows[m.selected].entry >= 0) {
         int kept = m.chooser->index;
         m.chooser->index = m.rows[m.selected].entry;
-        outfit = player_outfit(c);
+        outfit = outfit_now();
         m.chooser->index = kept;
     } else {
-        outfit = player_outfit(c);
+        outfit = outfit_now();
     }
     Lighting daylight;
     const float sun[3] = {0.4f, 0.8f, 0.45f};
@@ -454,9 +469,8 @@ void menu_draw(Menus *m, MenuContext *ctx, int width, int height)
             }
         } else if (m->page == PAGE_CONTROLS) {
             MenuGrid g = menu_grid(width, height, 42);
-            text_at(g.x(1), g.y(4.5f), g.unit, label_text, "Keyboard and Mouse");
             text_at(g.x(28.5f), g.y(4.5f), g.unit, label_text, "Pad");
-        } else if (m->page == PAGE_BIKE_SETUP || m->page == PAGE_CHOOSER) {
+        } else if (m->page == PAGE_BIKE_SETUP || m->page == PAGE_OTHER_PLAYERS || m->page == PAGE_CHOOSER) {
             garage_extras(*m, *ctx, width, height);
         } else if (m->page == PAGE_EXIT) {
             MenuGrid g = menu_grid(width, height, 25);

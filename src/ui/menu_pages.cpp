@@ -178,6 +178,7 @@ void bike_setup_page(std::vector<MenuRow> *rows, Config *c)
     left.button("Back to Main Menu", PAGE_MAIN);
     left.button("Suspension and Gearing", PAGE_SUSPENSION);
     left.button("Advanced Stability Setup", PAGE_STABILITY);
+    left.button("Other Players", PAGE_OTHER_PLAYERS);
     left.gap();
     left.item(&c->bike);
     left.item(&c->name);
@@ -192,6 +193,23 @@ void bike_setup_page(std::vector<MenuRow> *rows, Config *c)
     for (MenuItem *s : {&c->arcade, &c->front_brake, &c->rear_brake, &c->stop_wheelies, &c->auto_shift, &c->auto_dab,
                         &c->sticky_dab, &c->reverse_steering, &c->lean_indicator})
         right.item(s);
+}
+
+// The riders of players 2 to 4 on a split screen, one at a time.
+void other_players_page(std::vector<MenuRow> *rows, Menus *m, Config *c)
+{
+    Column col{rows, 1, first_row, 15};
+    col.button("Back to Bike Setup Menu", PAGE_BIKE_SETUP);
+    col.gap();
+    col.width = 30;
+    col.item(&m->friend_shown);
+    col.gap();
+    FriendRider &f = c->friends[std::clamp(m->friend_shown.index, 0, FRIENDS - 1)];
+    col.item(&f.bike);
+    col.item(&f.name);
+    col.item(&f.number);
+    for (MenuItem *skin : {&f.rider_texture, &f.head_texture, &f.bike_texture, &f.wheel_texture})
+        col.chooser(skin);
 }
 
 void slider_page(std::vector<MenuRow> *rows, std::initializer_list<MenuItem *> items)
@@ -253,20 +271,25 @@ void help_page(std::vector<MenuRow> *rows, MenuContext *ctx)
         t.add(ROW_NOTE, line[0]).text = line[1];
 }
 
-void controls_page(std::vector<MenuRow> *rows, MenuContext *ctx)
+void controls_page(std::vector<MenuRow> *rows, Menus *m, MenuContext *ctx)
 {
     Config *cfg = ctx->config;
     const float grid = 42, width = 26.5f, top = 6;
     Column c{rows, 1, 3, 20, grid};
     c.button("Back to Main Menu", PAGE_MAIN, 20);
-    for (int set = 0; set < 2; ++set)
-        for (int i = 0; i < BINDINGS; ++i) {
+    // The left column shows player 1's keys or, for a friend sharing the
+    // keyboard on a split screen, the second key set's riding controls.
+    Column shown{rows, 1, top - row_pitch, width, grid, 0.4f};
+    shown.item(&m->keys_shown);
+    int key_set = m->keys_shown.index == 1 ? 2 : 0;
+    for (int set : {key_set, 1})
+        for (int i = 0; i < (set == 2 ? (int)RIDING_BINDINGS : (int)BINDINGS); ++i) {
             if (set == 1 && i == 0) {
                 // Above the pad's column, reached after the keys.
                 Column d{rows, 28.5f, 3, 20, grid};
                 d.button("Default Pad Layout", ACT_PAD_DEFAULTS, 20);
             }
-            Column b{rows, set == 0 ? 1.0f : 28.5f, top + (float)i * row_pitch, width, grid, 0.4f};
+            Column b{rows, set == 1 ? 28.5f : 1.0f, top + (float)i * row_pitch, width, grid, 0.4f};
             MenuRow &r = b.item(&binding_set(cfg, set)[i]);
             if (ctx->window)
                 r.text = binding_shown(*ctx, r.item->binding);
@@ -412,6 +435,9 @@ void menu_build_rows(Menus *m, MenuContext *ctx)
                      &c->front_sprocket_adjustment, &c->rear_sprocket_adjustment, &c->rider_yspring, &c->rider_ydamping,
                      &c->rider_zspring, &c->rider_zdamping, &c->rider_mass_distribution});
         break;
+    case PAGE_OTHER_PLAYERS:
+        other_players_page(&rows, m, c);
+        break;
     case PAGE_STABILITY:
         slider_page(&rows,
                     {&c->leveling, &c->roll_damping, &c->roll_limit_angle, &c->roll_limit_factor, &c->steering_damping,
@@ -419,7 +445,7 @@ void menu_build_rows(Menus *m, MenuContext *ctx)
                      &c->slow_damping_factor, &c->land_damping_falloff, &c->land_damping_factor});
         break;
     case PAGE_CONTROLS:
-        controls_page(&rows, ctx);
+        controls_page(&rows, m, ctx);
         break;
     case PAGE_HELP:
         help_page(&rows, ctx);

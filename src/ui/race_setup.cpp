@@ -52,19 +52,29 @@ BikeSetup bike_setup(const Config &c)
     return b;
 }
 
-RiderOutfit player_outfit(const Config &c)
+namespace
+{
+
+// A rider's bike, number and skins from its menu items.
+RiderOutfit outfit_of(const MenuItem &bike, const MenuItem &number, const MenuItem &rider, const MenuItem &head,
+                      const MenuItem &bike_skin, const MenuItem &wheels)
 {
     auto skin = [](const MenuItem &item) {
         return item.index > 0 && item.index < (int)item.values.size() ? item.values[item.index] : std::string();
     };
-    RiderOutfit p;
-    p.bike = choice_name(c.bike);
-    p.number = c.number.text;
-    p.body_texture = skin(c.rider_texture);
-    p.head_texture = skin(c.head_texture);
-    p.bike_texture = skin(c.bike_texture);
-    p.wheel_texture = skin(c.wheel_texture);
-    return p;
+    return {choice_name(bike), number.text, skin(rider), skin(head), skin(bike_skin), skin(wheels)};
+}
+
+} // namespace
+
+RiderOutfit player_outfit(const Config &c)
+{
+    return outfit_of(c.bike, c.number, c.rider_texture, c.head_texture, c.bike_texture, c.wheel_texture);
+}
+
+RiderOutfit friend_outfit(const FriendRider &f)
+{
+    return outfit_of(f.bike, f.number, f.rider_texture, f.head_texture, f.bike_texture, f.wheel_texture);
 }
 
 void fill_race_settings(Sim *sim, const Config &c, const TrackList &tracks, bool practice, bool learning, bool debug)
@@ -74,9 +84,10 @@ void fill_race_settings(Sim *sim, const Config &c, const TrackList &tracks, bool
         sim->settings.track_name = tracks.names[tracks.selected];
     }
     sim->settings.player = player_outfit(c);
-    // Friends on a split screen ride the same bike, numbered 2 to 4.
-    for (int n = 0; n < MAX_LOCAL_PLAYERS - 1; ++n)
-        sim->settings.other_players[n] = {sim->settings.player.bike, std::to_string(n + 2), "", "", "", ""};
+    // Friends on a split screen ride their own bikes, numbers and gear.
+    static_assert(FRIENDS == MAX_LOCAL_PLAYERS - 1, "a friend's rider for every other player");
+    for (int n = 0; n < FRIENDS; ++n)
+        sim->settings.other_players[n] = friend_outfit(c.friends[n]);
     sim->settings.setup = bike_setup(c);
     sim->settings.practice = practice;
     sim->settings.learning = learning;

@@ -16,6 +16,10 @@ BikeSetup bike_setup(const Config &config);
 // The player's bike, number and skins as the configuration has them.
 RiderOutfit player_outfit(const Config &config);
 
+// A friend's (players 2 to 4 on a split screen) as the configuration has them.
+struct FriendRider;
+RiderOutfit friend_outfit(const FriendRider &rider);
+
 // Copies the chosen track, the player's bike, number, skins and setup and
 // the race switches into the simulation's settings for its next race.
 void fill_race_settings(Sim *sim, const Config &config, const TrackList &tracks, bool practice, bool learning,

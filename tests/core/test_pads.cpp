@@ -447,8 +447,11 @@ TEST_F(Pads, ASecondPlayerJoinsWithTheirPadAndRidesTheirOwnBike)
 // none of them one of player 1's default keys.
 TEST_F(Pads, TheSecondKeySetNamesRealKeysApartFromPlayerOnes)
 {
-    std::vector<const char *> keys(second_keys, second_keys + BINDINGS);
-    keys.push_back(second_keys_view);
+    std::vector<const char *> keys = {second_keys_view};
+    for (const MenuItem &item : config.second_bindings)
+        if (item.binding.key_name)
+            keys.push_back(item.binding.key_name);
+    ASSERT_EQ(keys.size(), RIDING_BINDINGS + 1u) << "every riding control has a key";
     for (const char *key : keys) {
         if (!*key)
             continue;
@@ -457,6 +460,55 @@ TEST_F(Pads, TheSecondKeySetNamesRealKeysApartFromPlayerOnes)
         for (const MenuItem &item : config.bindings)
             EXPECT_NE(item.binding.key_code, code) << key << " is player 1's " << item.label;
     }
+}
+
+// The second key set as Customize Controls leaves it: a friend rebinds the
+// throttle, joins with that key and rides the second bike with it alone.
+TEST_F(Pads, ACustomizedSecondKeySetJoinsAndRidesTheSecondBike)
+{
+    ControlBinding &throttle = config.second_bindings[BIND_THROTTLE].binding;
+    throttle = ControlBinding();
+    throttle.key_name = name_intern("f");
+    throttle.hi = 1;
+    bindings_open(window, &config);
+    Track track;
+    track.terrain = flat_ground();
+    Sim sim;
+    sim_create(&sim, &track);
+    Rider *riders[2] = {sim_put_rider(&sim, 0, "kx125"), sim_put_rider(&sim, 1, "kx125", "2")};
+    rider_place_at(riders[0], 100, 0, 100, 0);
+    rider_place_at(riders[1], 140, 0, 100, 0);
+    loop.view = RIDER_VIEW;
+    menu_set_page(&loop.menus, PAGE_CLOSED);
+    split_follow(&loop.split, window, config, sim.race);
+    ASSERT_EQ(loop.split.count, 2);
+    auto key = [&](SDL_Scancode scancode, bool down) {
+        SDL_Event e = {};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+        e.key.keysym.scancode = scancode;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&e);
+        events();
+    };
+    key(SDL_SCANCODE_F, true);
+    key(SDL_SCANCODE_F, false);
+    ASSERT_EQ(loop.split.others[0].device, SPLIT_SECOND_KEYS) << "the rebound key joined";
+    key(SDL_SCANCODE_I, true); // the old default throttle: nothing now
+    key(SDL_SCANCODE_F, true);
+    for (int tick = 0; tick < 2 * 128; ++tick) {
+        events();
+        sim_set_input(&sim, 0, controls_input(&loop.controls, config, *riders[0]));
+        split_step(&loop.split, config, &sim);
+        sim_tick(&sim);
+    }
+    EXPECT_GT(frame_speed(riders[1]), 10) << "the second key set's throttle rode the second bike";
+    EXPECT_LT(frame_speed(riders[0]), 1) << "and not the first";
+    key(SDL_SCANCODE_F, false);
+    key(SDL_SCANCODE_I, false);
+    split_close(&loop.split);
+    sim_destroy(&sim);
 }
 
 TEST(SplitScreen, ViewsShareTheWindow)

@@ -95,7 +95,7 @@ key Up Up Up Up Up Up Return # Back to Main Menu
 open_page 6 11-graphics-sound-setup
 key Return
 open_page 7 12-customize-controls
-key Down Return # Throttle: capture
+key Down Down Return # Throttle (below the key set shown): capture
 shot 13-capturing-throttle
 key w
 shot 14-throttle-on-w

@@ -61,8 +61,17 @@ TEST_F(ConfigFile, DefaultsAreWrittenInFileOrder)
                              "effects_volume=10.000000\nambience_volume=8.000000\nmenu_volume=6.000000\n"
                              "sound_device=System Default\nhud_map=Yes\nhud_pitboard=Yes\nhud_tachometer=Yes\n"
                              "hud_messages=Yes\nhud_frame_rate=No\nvsync=Off\nframe_cap=Off\n"
-                             "display=1: Display\nhud_scale=100%\nplayers=1\nsplit_layout=Side by Side\n";
-    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+                             "display=1: Display\nhud_scale=100%\nplayers=1\nsplit_layout=Side by Side\n"
+                             // The keyboard's second key set, then the friends' riders.
+                             "throttle_key2=(k)i\nfront_brake_key2=(k)k\nrear_brake_key2=(k)o\nleft_key2=(k)j\n"
+                             "right_key2=(k)l\nclutch_key2=(k)u\nupshift_key2=(k)p\ndownshift_key2=(k);\n"
+                             "dab_key2=(k)space\nback_up_key2=(k)h\nlean_forward_key2=(k)y\n"
+                             "lean_backward_key2=(k)g\nplayer2_bike=kx250f(2009)\nplayer2_name=Player 2\n"
+                             "player2_number=2\nplayer2_rider_texture=default\nplayer2_head_texture=default\n"
+                             "player2_bike_texture=default\nplayer2_wheel_texture=default\n";
+    EXPECT_EQ(text.substr(text.find("\nscreenshot_pad="), tail.size()), tail);
+    const std::string last = "\nplayer4_wheel_texture=default\n";
+    EXPECT_EQ(text.substr(text.size() - last.size()), last);
     EXPECT_EQ(text.find("ground_texture_distance"), std::string::npos);
 }
 

@@ -249,7 +249,7 @@ TEST(Menu, TextFieldsKeepTheirCapacity)
 TEST(Menu, BindingRowsStartACaptureAndShowTheirKey)
 {
     MenuFixture f;
-    f.open(PAGE_CONTROLS, 1);
+    f.open(PAGE_CONTROLS, 2);
     ASSERT_EQ(f.row().item, &f.config.bindings[BIND_THROTTLE]);
     f.key(f.menus.keys.enter);
     EXPECT_EQ(f.menus.capturing, &f.config.bindings[BIND_THROTTLE].binding);
@@ -257,6 +257,27 @@ TEST(Menu, BindingRowsStartACaptureAndShowTheirKey)
     EXPECT_FALSE(capture_key(&f.menus, &f.ctx, 4096 + 0x11));
     capture_end(&f.menus, f.ctx);
     EXPECT_EQ(f.menus.capturing, nullptr);
+
+    // The row above shows the second key set instead: its riding controls
+    // only, the pad's column as it was.
+    f.key(f.menus.keys.up);
+    ASSERT_EQ(f.row().item, &f.menus.keys_shown);
+    f.key(f.menus.keys.right);
+    ASSERT_EQ(f.menus.keys_shown.index, 1);
+    f.row();
+    int second = 0, pad = 0;
+    for (const MenuRow &r : f.menus.rows) {
+        second += r.item >= f.config.second_bindings && r.item < f.config.second_bindings + BINDINGS;
+        pad += r.item >= f.config.pad_bindings && r.item < f.config.pad_bindings + BINDINGS;
+        EXPECT_FALSE(r.item >= f.config.bindings && r.item < f.config.bindings + BINDINGS) << r.label;
+    }
+    EXPECT_EQ(second, RIDING_BINDINGS);
+    EXPECT_EQ(pad, BINDINGS);
+    f.key(f.menus.keys.down);
+    ASSERT_EQ(f.row().item, &f.config.second_bindings[BIND_THROTTLE]);
+    f.key(f.menus.keys.enter);
+    EXPECT_EQ(f.menus.capturing, &f.config.second_bindings[BIND_THROTTLE].binding);
+    capture_end(&f.menus, f.ctx);
 }
 
 // The Help page lists every control with its key and pad binding as they
