@@ -235,7 +235,12 @@ void series_extras(const Menus &m, const MenuContext &ctx)
     const SeriesList &list = *ctx.series;
     if (list.selected >= (int)list.series.size())
         return;
-    Standings st = series_standings(list.series[list.selected]);
+    // A series not yet begun shows as many players as the Players row.
+    SeriesList shown_list;
+    shown_list.players = ctx.config ? ctx.config->players.index + 1 : 1;
+    Series shown = list.series[list.selected];
+    shown.players = series_event_players(shown_list, shown);
+    Standings st = series_standings(shown);
     MenuGrid g = menu_grid(m.width, m.height, 32);
     float y = 9.5f, size = g.unit * 2 / 3, pitch = 2.0f / 3 * 1.1f;
     text_at(g.x(1), g.y(y), g.unit, label_text, st.heading.c_str());
