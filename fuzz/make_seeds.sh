@@ -98,3 +98,5 @@ printf '"Cup" 1 Novice 20 1 "E" quarry 0 2 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
 printf 'video_mode=1\nxres=1024\nyres=768\nground_detail=nan\nmodel_detail=1e300\nnumber=42\n' | seed config some
 printf '[sound-rate:44100][dsnd:no]\n--width\0001024\000--track\000rabbithill\000--lod-scale=2\000demo.rvdemo' |
     seed command_line typical
+printf 'g 65 1 1 15 32\ng 916 16 1 40 32\nk 65 86 -0.05\nmissing 916\n' | seed font_glyphs small
+copy font_glyphs "$data"/font.glyphs

@@ -2,6 +2,7 @@
 #include "net/lobby.h"
 
 #include "net/wire.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,9 +26,10 @@ struct Out {
     }
     void text(const std::string &s)
     {
-        int n = (int)std::min<size_t>(s.size(), LOBBY_TEXT_MAX);
-        u8(n);
-        bytes.insert(bytes.end(), s.begin(), s.begin() + n);
+        // A length in bytes; never cut inside a character.
+        std::string cut = utf8_cut(s, LOBBY_TEXT_MAX);
+        u8((int)cut.size());
+        bytes.insert(bytes.end(), cut.begin(), cut.end());
     }
     void pad(int size)
     {
@@ -76,11 +78,12 @@ struct In {
         }
         std::string s((const char *)bytes + at, (size_t)n);
         at += n;
-        // Names are shown and printed: no control bytes.
+        // Names are shown and printed: no control bytes, and UTF-8 with a
+        // broken sequence replaced.
         for (char &c : s)
             if ((unsigned char)c < 32 || c == 127)
                 c = '?';
-        return s;
+        return utf8_repair(s);
     }
 };
 

@@ -27,6 +27,7 @@
 //   data); 18 ack (sequence); 21 transfer piece (net/transfer.h).
 #pragma once
 
+#include "platform/utf8.h"
 #include "race/remote.h"
 #include <cstdint>
 
@@ -112,7 +113,12 @@ struct WireWriter {
         for (int i = 0; i < n; ++i)
             u8(((const uint8_t *)data)[i]);
     }
-    void text(const std::string &s, int max) { raw(s.data(), (int)std::min<size_t>(s.size(), (size_t)max)); }
+    // At most `max` bytes, never ending inside a character.
+    void text(const std::string &s, int max)
+    {
+        std::string cut = utf8_cut(s, (size_t)std::max(max, 0));
+        raw(cut.data(), (int)cut.size());
+    }
 };
 
 // A 32-bit little-endian field at an offset; the caller has checked the
@@ -129,15 +135,18 @@ inline int wire_i32(const uint8_t *bytes, int offset)
 }
 
 // The text from an offset to the datagram's end (empty past it), cut at
-// the first zero byte and at `max` bytes.
+// the first zero byte and at `max` bytes; UTF-8, a broken sequence
+// replaced (and the whole kept within `max` bytes, whole characters).
 inline std::string wire_text(const uint8_t *bytes, int length, int offset, int max)
 {
     if (offset >= length)
         return std::string();
-    int n = std::min(length - offset, max);
+    // A few bytes past `max` tell whether the cut falls inside a character.
+    int n = std::min(length - offset, std::max(max, 0) + 3);
     const char *p = (const char *)bytes + offset;
     const void *zero = memchr(p, 0, (size_t)n);
-    return std::string(p, zero ? (size_t)((const char *)zero - p) : (size_t)n);
+    std::string text(p, zero ? (size_t)((const char *)zero - p) : (size_t)n);
+    return utf8_cut(utf8_repair(text), (size_t)std::max(max, 0));
 }
 
 // The password proof: the first four bytes of the digest of the password

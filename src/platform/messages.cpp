@@ -2,6 +2,7 @@
 #include "platform/messages.h"
 
 #include "platform/log.h"
+#include "platform/utf8.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -28,7 +29,8 @@ void show_message(const char *text)
 
     std::lock_guard<std::mutex> guard(log_lock);
     char *line = message_log.lines[message_log.write_index];
-    snprintf(line, MESSAGE_LINE_SIZE, "%s", text);
+    // A long line is cut at a whole character.
+    snprintf(line, MESSAGE_LINE_SIZE, "%s", utf8_cut(text, MESSAGE_LINE_SIZE - 1).c_str());
     message_log.write_index = (message_log.write_index + 1) % MESSAGE_LINES;
     if (message_log.visible < MESSAGE_VISIBLE_MAX)
         ++message_log.visible;

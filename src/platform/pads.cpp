@@ -5,6 +5,7 @@
 
 #include "platform/log.h"
 #include "platform/names.h"
+#include "platform/utf8.h"
 #include "platform/window_local.h"
 
 #include <algorithm>
@@ -500,7 +501,8 @@ bool pad_button_from_axis(const Window *w, int code)
 
 int control_pad(int code)
 {
-    return code >> 16;
+    // Characters typed lie past every pad's buttons.
+    return code >= TEXT_CODE_BASE ? 0 : code >> 16;
 }
 
 int axis_pad(const AxisHandle *h)

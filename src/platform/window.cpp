@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/names.h"
 #include "platform/options.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <climits>
@@ -497,22 +498,11 @@ void pump_messages(Window *w)
                     queue_button(w, c, 1, e.key.timestamp);
             break;
         case SDL_TEXTINPUT: {
-            // Characters of the Latin-1 range reach text entry as bytes.
-            const unsigned char *t = (const unsigned char *)e.text.text;
-            for (size_t i = 0; t[i];) {
-                int c = t[i], length = 1;
-                if (c >= 0xc0 && c < 0xe0 && (t[i + 1] & 0xc0) == 0x80) {
-                    c = ((c & 0x1f) << 6) | (t[i + 1] & 0x3f);
-                    length = 2;
-                } else if (c >= 0x80) {
-                    c = -1;
-                    while (t[i + length] && (t[i + length] & 0xc0) == 0x80)
-                        ++length;
-                }
-                if (c >= 0 && c < 256)
-                    queue_button(w, c, 1, e.text.timestamp);
-                i += length;
-            }
+            // Every character typed reaches text entry, a code point each.
+            const char *t = e.text.text;
+            while (*t)
+                if (uint32_t c = utf8_next(&t))
+                    queue_button(w, utf8_typed_code(c), 1, e.text.timestamp);
             break;
         }
         case SDL_MOUSEBUTTONDOWN:

@@ -4,6 +4,7 @@
 #include "files/game_file.h"
 #include "physics/rider.h"
 #include "platform/log.h"
+#include "platform/utf8.h"
 #include "race/progress.h"
 #include "race/race.h"
 #include "race/snapshot.h"
@@ -53,7 +54,8 @@ bool read_line(GameFile *f, std::string *line)
     size_t n = strlen(buffer);
     if (n == 0 || buffer[n - 1] != '\n')
         return false;
-    line->assign(buffer, n - 1);
+    // Header text (numbers, names) is UTF-8; a broken sequence is replaced.
+    *line = utf8_repair(std::string(buffer, n - 1));
     return true;
 }
 

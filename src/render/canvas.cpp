@@ -1,6 +1,8 @@
 // Pictures drawn without a window.
 #include "render/canvas.h"
 
+#include "platform/utf8.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,7 +49,7 @@ bool canvas_font_load(CanvasFont *font, const char *name)
 {
     font->loaded = read_image_rgba(name, &font->picture) && font->picture.channels == 4;
     if (font->loaded)
-        font_cells_layout(&font->cells, &font->picture, font_printable_characters());
+        font_cells_load_text(&font->cells, &font->picture);
     else
         font_cells_reset(&font->cells);
     return font->loaded;
@@ -103,18 +105,25 @@ void canvas_line(Canvas *c, float x0, float y0, float x1, float y1, float width,
 float canvas_text_width(const CanvasFont &font, float size, const char *text)
 {
     float width = 0;
-    for (const unsigned char *p = (const unsigned char *)text; *p; ++p)
-        width += font.cells.width[*p] * size;
+    uint32_t previous = 0;
+    const float *rect;
+    while (uint32_t c = utf8_next(&text)) {
+        width += (font_kerning(font.cells, previous, c) + font_advance(font.cells, c, &rect)) * size;
+        previous = c;
+    }
     return width;
 }
 
 float canvas_text(Canvas *c, const CanvasFont &font, float x, float y, float size, Rgb colour, const char *text)
 {
     float start = x;
-    for (const unsigned char *p = (const unsigned char *)text; *p; ++p) {
-        const float *r = font.cells.rect[*p];
-        float advance = font.cells.width[*p] * size;
-        if (font.loaded && r[2] > r[0]) {
+    uint32_t previous = 0;
+    while (uint32_t code = utf8_next(&text)) {
+        x += font_kerning(font.cells, previous, code) * size;
+        previous = code;
+        const float *r;
+        float advance = font_advance(font.cells, code, &r) * size;
+        if (font.loaded && r) {
             const Image &pic = font.picture;
             float sx0 = r[0] * pic.width, sy0 = r[1] * pic.height;
             float sx = (r[2] - r[0]) * pic.width / advance, sy = (r[3] - r[1]) * pic.height / size;

@@ -4,6 +4,7 @@
 #include "files/font_cells.h"
 #include "files/image.h"
 #include "platform/log.h"
+#include "platform/utf8.h"
 #include "render/gl_caps.h"
 #include "render/render_target.h"
 #include "render/texture_gl.h"
@@ -18,10 +19,11 @@ namespace
 
 const Font *current_font = &text_font;
 
-// How far a character moves the pen; a line break returns true.
-bool advance(const Font &font, unsigned char c, float *x, float *y)
+// How far a character moves the pen, its cell (null: nothing drawn) set;
+// a line break returns true.
+bool advance(const Font &font, uint32_t previous, uint32_t c, float *x, float *y, const float **rect)
 {
-    float blank = font.width[(unsigned char)' '];
+    *rect = nullptr;
     switch (c) {
     case '\n':
         *x = 0;
@@ -31,12 +33,13 @@ bool advance(const Font &font, unsigned char c, float *x, float *y)
         *x = 0;
         return true;
     case '\t': {
-        float tab = 8 * blank;
+        float tab = 8 * font.width[(unsigned char)' '];
         *x = (float)((int)(*x / tab) + 1) * tab;
         return false;
     }
     default:
-        *x += font.width[c];
+        *x += font_kerning(font, previous, c);
+        *x += font_advance(font, c, rect);
         return false;
     }
 }
@@ -56,7 +59,12 @@ void font_load(Font *font, const char *image_name, const char *characters)
         zeph_log("Can't load font \"%s\": %s\n", image_name, image_error());
         return;
     }
-    font_layout(font, &image, characters);
+    // The text font's glyphs come from its table; the figures' fonts are
+    // one row of the characters given.
+    if (!characters)
+        font_cells_load_text(font, &image);
+    else
+        font_layout(font, &image, characters);
     if (!is_power_of_two(image.width) || !is_power_of_two(image.height))
         resample_to_power_of_two(&image);
     make_mipmaps(&image);
@@ -65,7 +73,7 @@ void font_load(Font *font, const char *image_name, const char *characters)
 
 void fonts_load()
 {
-    font_load(&text_font, "@font.png", font_printable_characters());
+    font_load(&text_font, "@font.png", nullptr);
     font_load(&numbers_font, "@numbers.png", "0123456789");
     font_load(&condensed_numbers_font, "@numbers-condensed.png", "0123456789");
 }
@@ -86,11 +94,15 @@ void text_draw(float r, float g, float b, float a, const char *text)
     glColor4f(r, g, b, a);
     glBegin(GL_QUADS);
     float x = 0, y = 0;
-    for (const unsigned char *c = (const unsigned char *)text; *c; ++c) {
-        float left = x;
-        if (advance(font, *c, &x, &y) || *c == ' ' || *c == '\t')
+    uint32_t previous = 0;
+    while (uint32_t c = utf8_next(&text)) {
+        const float *t;
+        bool line_break = advance(font, previous, c, &x, &y, &t);
+        previous = line_break ? 0 : c;
+        if (line_break || !t)
             continue;
-        const float *t = font.rect[*c];
+        // The kerning moved the pen before the glyph.
+        float left = x - font_advance(font, c, &t);
         glTexCoord2f(t[0], t[3]);
         glVertex2f(left, y);
         glTexCoord2f(t[2], t[3]);
@@ -124,8 +136,10 @@ void text_draw_centred(float r, float g, float b, float a, float left, float rig
 float text_width(const char *text)
 {
     float x = 0, y = 0;
-    for (const unsigned char *c = (const unsigned char *)text; *c; ++c)
-        advance(*current_font, *c, &x, &y);
+    uint32_t previous = 0;
+    const float *rect;
+    while (uint32_t c = utf8_next(&text))
+        previous = advance(*current_font, previous, c, &x, &y, &rect) ? 0 : c;
     return x;
 }
 

@@ -3,6 +3,7 @@
 
 #include "net/client.h"
 #include "platform/messages.h"
+#include "platform/utf8.h"
 #include "race/race.h"
 #include "render/hud.h"
 #include "render/view_camera.h"
@@ -129,32 +130,47 @@ bool run_command(MenuContext *ctx, const char *line)
 
 void text_field_key(MenuItem *f, const MenuKeys &k, int code)
 {
+    // The text is UTF-8 and the cursor a byte offset on a character's
+    // start; the length limit counts bytes, and a character that would
+    // pass it is not typed.
     std::string &t = f->text;
-    f->cursor = std::clamp(f->cursor, 0, (int)t.size());
+    size_t cursor = (size_t)std::clamp(f->cursor, 0, (int)t.size());
+    while (cursor > 0 && cursor < t.size() && ((unsigned char)t[cursor] & 0xc0) == 0x80)
+        --cursor; // onto the start of the character it was inside
     if (code == k.left) {
-        f->cursor = std::max(f->cursor - 1, 0);
+        cursor = utf8_previous(t, cursor);
     } else if (code == k.right) {
-        f->cursor = std::min(f->cursor + 1, (int)t.size());
+        cursor = utf8_following(t, cursor);
     } else if (code == 8) {
-        if (f->cursor > 0)
-            t.erase((size_t)--f->cursor, 1);
-    } else if (code == 127) {
-        if (f->cursor < (int)t.size())
-            t.erase((size_t)f->cursor, 1);
-    } else if (code >= 32 && code < 127 && (isalnum(code) || ispunct(code) || code == ' ')) {
-        if (f->cursor >= f->max_length)
-            return;
-        if (f->insert) {
-            t.insert((size_t)f->cursor, 1, (char)code);
-            if ((int)t.size() > f->max_length)
-                t.resize((size_t)f->max_length);
-        } else if (f->cursor < (int)t.size()) {
-            t[(size_t)f->cursor] = (char)code;
-        } else {
-            t.push_back((char)code);
+        if (cursor > 0) {
+            size_t from = utf8_previous(t, cursor);
+            t.erase(from, cursor - from);
+            cursor = from;
         }
-        ++f->cursor;
+    } else if (code == 127) {
+        if (cursor < t.size())
+            t.erase(cursor, utf8_following(t, cursor) - cursor);
+    } else if (uint32_t c = utf8_typed_character(code)) {
+        if (c < 32 || (c >= 127 && c < 160))
+            return; // control characters
+        std::string typed = utf8_encode(c);
+        size_t limit = (size_t)std::max(f->max_length, 0);
+        if (cursor >= limit)
+            return;
+        if (f->insert || cursor >= t.size()) {
+            t.insert(cursor, typed);
+            // Inserting pushes the last characters out.
+            t = utf8_cut(t, limit);
+        } else {
+            size_t next = utf8_following(t, cursor);
+            std::string replaced = t.substr(0, cursor) + typed + t.substr(next);
+            if (replaced.size() > limit)
+                return;
+            t = replaced;
+        }
+        cursor = std::min(cursor + typed.size(), t.size());
     }
+    f->cursor = (int)cursor;
 }
 
 void chat_key(Menus *m, MenuContext *ctx, int code)

@@ -6,6 +6,7 @@
 #include "files/paths.h"
 #include "platform/log.h"
 #include "platform/names.h"
+#include "platform/utf8.h"
 #include "ui/bike_names.h"
 #include "ui/lists.h"
 
@@ -310,7 +311,8 @@ void read_item(Config *c, const ConfigKey &k, const char *value)
         // History entries too long for their 128-byte slots are dropped whole.
         if (item >= c->server_name_hist && item < c->server_name_hist + SERVER_HISTORY && strlen(value) >= 128)
             break;
-        item->text.assign(value, strnlen(value, (size_t)item->max_length));
+        // UTF-8, a broken sequence replaced, cut at a whole character.
+        item->text = utf8_cut(utf8_repair(value), (size_t)std::max(item->max_length, 0));
         break;
     case ITEM_BINDING:
         read_binding(&item->binding, value);

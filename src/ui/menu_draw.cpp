@@ -4,6 +4,7 @@
 #include "net/client.h"
 #include "platform/messages.h"
 #include "platform/tick_math.h"
+#include "platform/utf8.h"
 #include "race/race.h"
 #include "race/series.h"
 #include "race/timing.h"
@@ -133,10 +134,13 @@ void draw_row(const Menus &m, const MenuRow &row, int index)
         fill(value.l - pad, value.t - pad, value.r + pad, value.b + pad, band);
         outline(value.l - pad, value.t - pad, value.r + pad, value.b + pad, text);
         if (selected) {
-            std::string before = item.text.substr(0, (size_t)std::clamp(item.cursor, 0, (int)item.text.size()));
+            // The cursor over the whole character at its byte offset.
+            size_t cursor = (size_t)std::clamp(item.cursor, 0, (int)item.text.size());
+            std::string before = item.text.substr(0, cursor);
             float x = value.l + text_width(before.c_str()) * value.unit;
-            char at[2] = {item.cursor < (int)item.text.size() ? item.text[(size_t)item.cursor] : ' ', 0};
-            float w = (at[0] == ' ' ? MISSING_GLYPH_WIDTH : std::max(text_width(at), 0.3f)) * value.unit;
+            std::string at = item.text.substr(cursor, utf8_following(item.text, cursor) - cursor);
+            float w =
+                (at.empty() || at == " " ? MISSING_GLYPH_WIDTH : std::max(text_width(at.c_str()), 0.3f)) * value.unit;
             fill(x, value.t, x + w, value.b, {0.5f, 0.5f, 0.5f, 1});
         }
         text_at(value.l, value.t, value.unit, text, item.text.c_str(), value.r - value.l);

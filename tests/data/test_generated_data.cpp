@@ -5,9 +5,11 @@
 #include "files/archive.h"
 #include "files/digest.h"
 #include "files/file_index.h"
+#include "files/font_cells.h"
 #include "files/game_file.h"
 #include "files/image.h"
 #include "platform/messages.h"
+#include "platform/utf8.h"
 #include "race/lines.h"
 #include "track/shape.h"
 #include "track/track.h"
@@ -284,21 +286,43 @@ TEST_F(GeneratedData, EveryModelHasValidMeshesAndTheFontsTheirCells)
         EXPECT_TRUE(check_jm(f, &why)) << name << ": " << why;
         gf_close(f);
     }
-    // The top row marks every cell's left edge, plus the end of the last.
-    const struct {
-        const char *name;
-        int cells;
-    } fonts[] = {{"@font.png", 94}, {"@numbers.png", 10}, {"@numbers-condensed.png", 10}};
-    for (const auto &font : fonts) {
+    // The figures' fonts: the top row marks every cell's left edge, plus the
+    // end of the last.
+    for (const char *name : {"@numbers.png", "@numbers-condensed.png"}) {
         Image image;
-        ASSERT_TRUE(read_image_rgba(font.name, &image)) << font.name;
+        ASSERT_TRUE(read_image_rgba(name, &image)) << name;
         const uint8_t *sep = image.pixels.data();
         int marks = 0;
         for (int x = 0; x < image.width; ++x)
             marks += memcmp(&image.pixels[(size_t)x * 4], sep, 4) == 0;
-        EXPECT_EQ(marks, font.cells + 1) << font.name;
-        EXPECT_TRUE(is_power_of_two(image.width) && is_power_of_two(image.height)) << font.name;
+        EXPECT_EQ(marks, 11) << name;
+        EXPECT_TRUE(is_power_of_two(image.width) && is_power_of_two(image.height)) << name;
     }
+    // The text font: every letter of the languages and names it serves
+    // has a cell in its table with ink in it; the missing-glyph box too.
+    Image text;
+    ASSERT_TRUE(read_image_rgba("@font.png", &text));
+    EXPECT_TRUE(is_power_of_two(text.width) && is_power_of_two(text.height));
+    FontCells cells;
+    ASSERT_TRUE(font_cells_load_text(&cells, &text));
+    EXPECT_GT(cells.kerning.size(), 100u) << "the face's kerning";
+    const char *sample = "AZaz09!~ \u00e4\u00f6\u00fc\u00df\u00e9\u00e7\u00f1\u00e3\u00f5\u0105\u0119\u0142"
+                         "\u017c\u0159\u0161\u010d\u016f\u0151\u021b\u03a9\u03bc\u03ad\u03b3\u0414\u0436"
+                         "\u0451\u0491\u0457\u0454\u20ac\u201e\u201c\u00ab\u00bb\u2014\u2026\u25a1";
+    const char *at = sample;
+    while (uint32_t c = utf8_next(&at)) {
+        if (c == ' ')
+            continue;
+        const float *r;
+        font_advance(cells, c, &r);
+        ASSERT_NE(r, nullptr) << std::hex << c;
+        float ink = 0;
+        for (int y = (int)(r[1] * text.height); y < (int)(r[3] * text.height); ++y)
+            for (int x = (int)(r[0] * text.width); x < (int)(r[2] * text.width); ++x)
+                ink += text.pixels[((size_t)y * text.width + x) * 4 + 3];
+        EXPECT_GT(ink, 0) << "no ink in the cell of U+" << std::hex << c;
+    }
+    EXPECT_EQ(cells.missing, 0x25a1u);
 }
 
 } // namespace

@@ -126,6 +126,34 @@ TEST(Wire, PasswordProofAndDescriptions)
     EXPECT_FALSE(description_parse("", &back));
 }
 
+// Text on the wire is UTF-8: written cut at a whole character, read with
+// a broken sequence replaced and within its limit.
+TEST(Wire, TextIsWholeCharactersOfUtf8)
+{
+    const std::string name = "J\xc3\xbcrgen \xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1 \xd0\x94\xd0\xbc";
+    WireWriter w;
+    w.text(name, 9); // "Jürgen " is 8 bytes; the Omega would pass 9
+    EXPECT_EQ(std::string((const char *)w.bytes, (size_t)w.length), "J\xc3\xbcrgen ");
+    struct Case {
+        const char *why;
+        std::string bytes;
+        int max;
+        std::string text;
+    } cases[] = {
+        {"whole", name, 64, name},
+        {"cut inside the Omega", name, 9, "J\xc3\xbcrgen "},
+        {"a Latin-1 byte", "J\xfcrgen", 64, "J\xef\xbf\xbdrgen"},
+        {"a cut sequence at the end", std::string("ab\xd0", 3), 64, "ab\xef\xbf\xbd"},
+        {"up to a zero byte", std::string("\xd0\x94\0xyz", 6), 64, "\xd0\x94"},
+        {"replaced, then kept to the limit", "\xff\xff\xff", 4, "\xef\xbf\xbd"},
+    };
+    for (const Case &c : cases) {
+        std::string got = wire_text((const uint8_t *)c.bytes.data(), (int)c.bytes.size(), 0, c.max);
+        EXPECT_EQ(got, c.text) << c.why;
+        EXPECT_LE(got.size(), (size_t)c.max) << c.why;
+    }
+}
+
 TEST_F(NetRaceTest, JoinsRacesAndIsRelayed)
 {
     ASSERT_TRUE(run_until([&] { return client.state == NET_RACING; }, 20)) << client.state;

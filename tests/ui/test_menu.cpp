@@ -1,6 +1,7 @@
 #include "physics/rider.h"
 #include "platform/messages.h"
 #include "platform/names.h"
+#include "platform/utf8.h"
 #include "race/series.h"
 #include "race/sim_fixture.h"
 #include "render/hud.h"
@@ -244,6 +245,32 @@ TEST(Menu, TextFieldsKeepTheirCapacity)
     EXPECT_EQ(name.text, "Xbcd");
     text_field_key(&name, k, 300); // not a character
     EXPECT_EQ(name.text, "Xbcd");
+
+    // UTF-8: the cursor moves, deletes and overwrites whole characters, and
+    // the byte limit never cuts one in half.
+    MenuItem utf;
+    utf.kind = ITEM_TEXT;
+    utf.max_length = 7;
+    for (uint32_t c : {0xfcu, 0x3a9u, 0x414u}) // ü Ω Д: two bytes each
+        text_field_key(&utf, k, utf8_typed_code(c));
+    EXPECT_EQ(utf.text, "\xc3\xbc\xce\xa9\xd0\x94");
+    text_field_key(&utf, k, utf8_typed_code(0x20ac)); // € is three bytes: past the limit
+    EXPECT_EQ(utf.text, "\xc3\xbc\xce\xa9\xd0\x94");
+    text_field_key(&utf, k, 'a');
+    EXPECT_EQ(utf.text, "\xc3\xbc\xce\xa9\xd0\x94"
+                        "a");
+    text_field_key(&utf, k, k.left);
+    text_field_key(&utf, k, k.left);
+    text_field_key(&utf, k, 8); // the Omega goes whole
+    EXPECT_EQ(utf.text, "\xc3\xbc\xd0\x94"
+                        "a");
+    EXPECT_EQ(utf.cursor, 2);
+    text_field_key(&utf, k, 127); // and the De
+    EXPECT_EQ(utf.text, "\xc3\xbc"
+                        "a");
+    utf.cursor = 1; // inside the u-umlaut: taken as its start
+    text_field_key(&utf, k, k.right);
+    EXPECT_EQ(utf.cursor, 2);
 }
 
 TEST(Menu, BindingRowsStartACaptureAndShowTheirKey)

@@ -1,5 +1,6 @@
-// Fonts and HUD pictures: "font.png", "numbers.png", "numbers-condensed.png"
-// in the separator-grid layout the font loader reads, "tach.png",
+// Fonts and HUD pictures: "font.png" with its glyph table "font.glyphs",
+// "numbers.png" and "numbers-condensed.png" in the separator-grid layout the
+// font loader reads, "tach.png",
 // "shifter.png", "pitboard.png" and the title picture "title.ppm".
 #include "art.h"
 
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -52,6 +55,75 @@ void write_font(const char *name, FontFace face, float size, int width, int heig
     for (int y = 1; y < height; ++y)
         p.at(0, y) = {0, 0, 0, 0};
     write_output(name, png_bytes(p, true));
+}
+
+// The text font: every glyph of the character sets the game's languages
+// and names use, in rows of cells 31 pixels high ("font.png"), and the
+// table of where each is, the face's kerning and the box a character
+// without a glyph shows ("font.glyphs").
+void write_text_font()
+{
+    const FontFace face = FACE_SANS_BOLD;
+    const float size = 26;
+    const int row_height = 32, cell_height = row_height - 1, width = 2048;
+    static const uint32_t ranges[][2] = {
+        {0x21, 0x7e},     // ASCII
+        {0xa1, 0xff},     // Latin-1
+        {0x100, 0x17f},   // Latin Extended-A
+        {0x218, 0x21b},   // Romanian comma-below letters
+        {0x384, 0x3ce},   // Greek
+        {0x400, 0x45f},   // Cyrillic
+        {0x490, 0x491},   // Ukrainian ghe with upturn
+        {0x2010, 0x2026}, // dashes, quotes, bullet, ellipsis
+        {0x2030, 0x2030}, {0x2039, 0x203a}, {0x20ac, 0x20ac},
+        {0x2116, 0x2116}, {0x2122, 0x2122}, {0x2190, 0x2193}, // arrows
+        {0x25a1, 0x25a1},                                     // the box of a missing glyph
+    };
+    std::vector<uint32_t> codes;
+    for (const auto &r : ranges)
+        for (uint32_t c = r[0]; c <= r[1]; ++c)
+            if (has_glyph(face, c))
+                codes.push_back(c);
+    float ascender, descender;
+    face_metrics(face, size, &ascender, &descender);
+    float baseline = 1 + (cell_height - (ascender - descender)) / 2 + ascender;
+    struct Cell {
+        uint32_t code;
+        int left, top, right;
+    };
+    std::vector<Cell> cells;
+    int x = 0, row = 0;
+    for (uint32_t c : codes) {
+        int cell = (int)std::ceil(glyph_advance(face, size, c)) + 2;
+        if (x + 1 + cell > width)
+            x = 0, ++row;
+        cells.push_back({c, x + 1, row * row_height + 1, x + 1 + cell});
+        x += cell + 1;
+    }
+    int height = row_height;
+    while (height < (row + 1) * row_height)
+        height *= 2;
+    Picture p(width, height);
+    std::string table = "# Rutvale text font: g CODE LEFT TOP RIGHT BOTTOM, k FIRST SECOND AMOUNT\n";
+    char line[96];
+    for (const Cell &c : cells) {
+        draw_glyph(&p, face, size, c.left + 1.0f, c.top - 1 + baseline, c.code, {1, 1, 1, 1});
+        snprintf(line, sizeof line, "g %u %d %d %d %d\n", c.code, c.left, c.top, c.right, c.top + cell_height);
+        table += line;
+    }
+    // Kerning in units of the glyph height, the pairs that move the pen a
+    // tenth of a pixel or more.
+    for (uint32_t a : codes)
+        for (uint32_t b : codes) {
+            float k = glyph_kerning(face, size, a, b);
+            if (std::fabs(k) >= 0.1f) {
+                snprintf(line, sizeof line, "k %u %u %.4f\n", a, b, k / cell_height);
+                table += line;
+            }
+        }
+    table += "missing 9633\n";
+    write_output("font.png", png_bytes(p, true));
+    write_output("font.glyphs", table);
 }
 
 void write_tach()
@@ -212,10 +284,7 @@ void write_icon()
 
 void generate_hud()
 {
-    std::string printable;
-    for (char c = '!'; c <= '~'; ++c)
-        printable += c;
-    write_font("font.png", FACE_SANS_BOLD, 26, 2048, 32, printable, 1);
+    write_text_font();
     write_font("numbers.png", FACE_SANS_BOLD, 54, 512, 64, "0123456789", 1);
     write_font("numbers-condensed.png", FACE_CONDENSED_BOLD, 54, 512, 64, "0123456789", 0.8f);
     write_tach();
