@@ -9,7 +9,7 @@ set -eu
 packages="build-essential cmake pkg-config
 libode-dev libpng-dev zlib1g-dev nettle-dev libsdl2-dev
 libgl-dev libgl1-mesa-dri libdw-dev
-libfreetype-dev fonts-dejavu-core"
+libfreetype-dev fonts-dejavu-core gettext"
 
 case "${1:-}" in
 --test)

@@ -26,6 +26,7 @@
 #include "platform/fatal.h"
 #include "platform/input.h"
 #include "platform/keys.h"
+#include "platform/language.h"
 #include "platform/log.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
@@ -95,6 +96,7 @@ int start_up(int argc, char **argv)
         return 1;
     }
 
+    language_start(catalogue_folder());
     Config &config = game.config;
     config_defaults(&config);
     for (MenuItem &entry : config.server_name_hist)
@@ -116,6 +118,7 @@ int start_up(int argc, char **argv)
     apply_stability(&config, (int)config.stability.value);
     config_build_skin_lists(&config);
     game.first_start = !config_read(&config);
+    language_choose(config_language_code(config));
 
     // Options override both the file and what is derived from it.
     GameSettings &settings = game.settings;
@@ -363,7 +366,7 @@ int game_main(int argc, char **argv)
         parts.effects = &game.effects;
         // A first start: where to find the controls.
         if (game.first_start)
-            show_message("New to Rutvale? Help, on the main menu, lists every control and what the screen shows");
+            show_message(_("New to Rutvale? Help, on the main menu, lists every control and what the screen shows"));
         main_loop_run(parts);
     }
     shut_down();

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/keys.h"
+#include "platform/language.h"
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "platform/tick_math.h"
@@ -144,9 +145,9 @@ void draw_overlays(LoopState *s, const LoopParts &p, const FrameInfo &frame, boo
         hud_draw_status(info);
     }
     if (s->paused && settings.show_pause)
-        draw_screen_text("Paused", 0);
+        draw_screen_text(_("Paused"), 0);
     if (own_watched(sim.race) && net_connected(*p.client) && !has_start_slot(sim.network))
-        draw_screen_text("Warmup mode - collisions disabled", 1);
+        draw_screen_text(_("Warmup mode - collisions disabled"), 1);
     if (s->menu_context && s->menus.page != PAGE_CLOSED)
         menu_draw(&s->menus, s->menu_context, frame.width, frame.height);
 }

@@ -1,5 +1,6 @@
 // A split screen's views and listeners.
 #include "core/split_views.h"
+#include "platform/language.h"
 
 #include "core/settings.h"
 #include "core/split_screen.h"
@@ -9,6 +10,7 @@
 #include "render/projection.h"
 #include "render/view_camera.h"
 #include "ui/config.h"
+#include "ui/menu.h"
 
 #include <algorithm>
 #include <string>
@@ -32,9 +34,9 @@ void draw_split_views(LoopState *s, const LoopParts &p, int width, int height)
         if (other && other->device == SPLIT_WAITING) {
             // The friend's own name from Other Players, else "Player N".
             const std::string &name = config.friends[std::min(n - 1, (int)FRIENDS - 1)].name.text;
-            std::string player = name.empty() ? "Player " + std::to_string(n + 1) : name;
+            std::string player = name.empty() ? menu_label(N_("Player %d"), n + 1) : name;
             draw_screen_text(player.c_str(), -1);
-            draw_screen_text("Press a button to join", 0);
+            draw_screen_text(_("Press a button to join"), 0);
         }
     }
     sim.race.watched_slot = watched;

@@ -9,6 +9,7 @@
 #include "net/client.h"
 #include "physics/rider.h"
 #include "platform/clock.h"
+#include "platform/language.h"
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "platform/window.h"
@@ -81,12 +82,12 @@ StatusInfo status_info(const Sim &sim, ViewMode view, FrameRate *rate, RenderSta
         info.board = results_board(sim);
     // The results of a recorded race can be looked into lap by lap.
     if (!info.board.empty() && (sim.demo.out || sim.demo.in) && !sim.race.time_trial)
-        info.board.push_back({"F6: lap analysis", false, false});
+        info.board.push_back({_("F6: lap analysis"), false, false});
     // Under a server race's results: the server's best laps of the track.
     if (!info.board.empty() && net_connected(client) && client.records_known && !client.records.laps.empty() &&
         client.records.track == sim_track(sim).folder) {
         info.board.push_back({"", false, false});
-        info.board.push_back({"Lap Records", false, false});
+        info.board.push_back({_("Lap Records"), false, false});
         for (size_t i = 0; i < client.records.laps.size() && i < 3; ++i)
             info.board.push_back(
                 {std::to_string(i + 1) + ". " + lap_record_line(client.records.laps[i]), false, false});

@@ -3,6 +3,7 @@
 
 #include "files/game_file.h"
 #include "files/image.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,6 +150,40 @@ float font_kerning(const FontCells &font, uint32_t previous, uint32_t code)
     auto it = std::lower_bound(font.kerning.begin(), font.kerning.end(), pair,
                                [](const auto &k, uint64_t p) { return k.first < p; });
     return it != font.kerning.end() && it->first == pair ? it->second : 0;
+}
+
+bool font_pen_move(const FontCells &font, uint32_t previous, uint32_t code, float *x, float *y, const float **rect)
+{
+    *rect = nullptr;
+    switch (code) {
+    case '\n':
+        *x = 0;
+        *y -= 1;
+        return true;
+    case '\r':
+        *x = 0;
+        return true;
+    case '\t': {
+        float tab = 8 * font.width[(unsigned char)' '];
+        if (tab > 0)
+            *x = (float)((int)(*x / tab) + 1) * tab;
+        return false;
+    }
+    default:
+        *x += font_kerning(font, previous, code);
+        *x += font_advance(font, code, rect);
+        return false;
+    }
+}
+
+float font_text_width(const FontCells &font, const char *text)
+{
+    float x = 0, y = 0;
+    uint32_t previous = 0;
+    const float *rect;
+    while (uint32_t c = utf8_next(&text))
+        previous = font_pen_move(font, previous, c, &x, &y, &rect) ? 0 : c;
+    return x;
 }
 
 void font_cells_layout(FontCells *font, Image *image, const char *characters)

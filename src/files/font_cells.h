@@ -54,6 +54,15 @@ float font_advance(const FontCells &font, uint32_t code, const float **rect);
 // (0 after `previous` 0, the start of a line).
 float font_kerning(const FontCells &font, uint32_t previous, uint32_t code);
 
+// Moves the pen (x along a line, y down the lines, in glyph heights) over
+// character `code` after `previous`: a line break returns true; `rect` is
+// set to the cell drawn, null for none.
+bool font_pen_move(const FontCells &font, uint32_t previous, uint32_t code, float *x, float *y, const float **rect);
+
+// How far a UTF-8 text moves the pen, in glyph heights (to the end of its
+// last line).
+float font_text_width(const FontCells &font, const char *text);
+
 // The text font's cells for its picture: from its glyph table, else (older
 // data) the picture laid out as one row of printable ASCII. False when the
 // table was not there.

@@ -104,6 +104,15 @@ void build_dirs()
 
 } // namespace
 
+std::string catalogue_folder()
+{
+    struct stat st;
+    std::string exe = executable_folder();
+    if (exe.empty() || (stat((exe + "locale").c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+        return exe + "locale";
+    return exe + "../share/locale";
+}
+
 bool data_beside_executable()
 {
     struct stat st;

@@ -41,4 +41,8 @@ void game_files_reset();
 
 // Whether the data archive lies beside the running executable (or in the
 // share/rutvale/ folder of an installed game): tools then need no $RV_HOME.
+// Where the language catalogues are: locale/ beside the executable in a
+// build folder, share/locale/ beside bin/ when installed.
+std::string catalogue_folder();
+
 bool data_beside_executable();

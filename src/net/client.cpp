@@ -6,6 +6,7 @@
 #include "files/digest.h"
 #include "files/game_file.h"
 #include "physics/aids.h"
+#include "platform/language.h"
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "race/demo.h"
@@ -86,7 +87,7 @@ RiderDescription own_description(const NetClient &c, const Sim &sim)
 void queue_reliable(NetClient *c, int sub_kind, const WireWriter &data, double now)
 {
     if (c->out.size() >= client_reliable_queue) {
-        show_message("Too many messages waiting for the server");
+        show_message(_("Too many messages waiting for the server"));
         return;
     }
     WireWriter w = header(*c, NET_RELIABLE);
@@ -114,14 +115,14 @@ void send_hello(NetClient *c)
 void connect(NetClient *c, Sim *sim, double now)
 {
     if (!net_resolve(&c->address, c->server.c_str(), NET_DEFAULT_PORT)) {
-        show_message("Can't resolve address\n");
+        show_message(_("Can't resolve address\n"));
         c->server.clear();
         return;
     }
     c->have_address = true;
     c->socket = net_socket();
     if (c->socket < 0) {
-        show_message("Can't create socket\n");
+        show_message(_("Can't create socket\n"));
         c->server.clear();
         return;
     }
@@ -132,7 +133,7 @@ void connect(NetClient *c, Sim *sim, double now)
     remote_clear(&sim->network);
     sim->network.connected = true;
     sim->network.start_slot = SLOTS;
-    show_message("Contacting server\n");
+    show_message(_("Contacting server\n"));
     send_hello(c);
 }
 
@@ -182,7 +183,7 @@ void send_handshake(NetClient *c, Sim *sim)
     case NET_LEAVING: {
         WireWriter w = header(*c, NET_LEAVE);
         if (send_bytes(c, w))
-            show_message("Disconnecting\n");
+            show_message(_("Disconnecting\n"));
         break;
     }
     }
@@ -316,7 +317,7 @@ void take_reliable(NetClient *c, Sim *sim, const uint8_t *b, int length)
                 if (Rider *r = sim->race.slots[c->client_id].rider)
                     apply_bike_setup(r, sim->settings.setup);
             if (was_on)
-                show_message("Arcade physics disabled");
+                show_message(_("Arcade physics disabled"));
         }
         break;
     }
@@ -383,12 +384,12 @@ void take_race_start(NetClient *c, Sim *sim, const uint8_t *b, int length)
     c->lineup[c->client_id] = LINEUP_HUMAN;
     bool started = race_start(sim, c->lineup, false, c->record_demo, c->time_limit, c->laps, 0, c->race_id);
     if (!started) {
-        show_messagef("Can't load track '%.150s'\n", c->track_folder.c_str());
+        show_messagef(_("Can't load track '%.150s'\n"), c->track_folder.c_str());
         return;
     }
     sim->race.watched_slot = (int)c->client_id;
     if (!std::equal(c->track_hash, c->track_hash + 20, sim->track->digest))
-        show_messagef("Client track modified - does not match server's track (%.100s)\n", c->track_folder.c_str());
+        show_messagef(_("Client track modified - does not match server's track (%.100s)\n"), c->track_folder.c_str());
     c->reported_gates = sim->race.slots[c->client_id].next_gate;
     c->state = NET_RACE_STARTED;
 }
@@ -426,7 +427,7 @@ void net_handle(NetClient *c, Sim *sim, const TrackList &tracks, const uint8_t *
     bool in_race = c->state == NET_RACE_STARTED || c->state == NET_RACING;
     switch (b[0]) {
     case NET_FULL:
-        show_message("Server is full\n");
+        show_message(_("Server is full\n"));
         break;
     case NET_WELCOME:
         if (c->state != NET_CONTACTING || length < 13)
@@ -434,7 +435,7 @@ void net_handle(NetClient *c, Sim *sim, const TrackList &tracks, const uint8_t *
         if (wire_u32(b, 1) >= SLOTS)
             break;
         if (wire_u32(b, 9) != NET_PROTOCOL_VERSION) {
-            show_message("Server version does not match client version\n");
+            show_message(_("Server version does not match client version\n"));
             break;
         }
         c->client_id = wire_u32(b, 1);
@@ -472,7 +473,7 @@ void net_handle(NetClient *c, Sim *sim, const TrackList &tracks, const uint8_t *
         }
         break;
     case NET_DISCONNECTED:
-        show_message("Disconnected\n");
+        show_message(_("Disconnected\n"));
         reset(c, sim);
         break;
     case NET_TEXT:
@@ -575,7 +576,7 @@ void net_leave(NetClient *c, Sim *sim)
     if (c->socket >= 0) {
         WireWriter w = header(*c, NET_LEAVE);
         if (send_bytes(c, w))
-            show_message("Disconnecting\n");
+            show_message(_("Disconnecting\n"));
     }
     reset(c, sim);
 }
@@ -593,15 +594,15 @@ void net_request_restart(NetClient *c)
 void net_fetch_record_lap(NetClient *c, double now)
 {
     if (c->socket < 0 || !c->records_known || c->records.laps.empty()) {
-        show_message("The server has no lap records of this track\n");
+        show_message(_("The server has no lap records of this track\n"));
         return;
     }
     if (!plain_track_folder(c->records.track)) {
-        show_message("The server's track name can't be a file name here\n");
+        show_message(_("The server's track name can't be a file name here\n"));
         return;
     }
     transfer_begin(&c->ghost, TRANSFER_RECORD_LAP, c->records.track, now);
-    show_message("Downloading the record lap\n");
+    show_message(_("Downloading the record lap\n"));
 }
 
 void net_chat(NetClient *c, const std::string &text, double now)

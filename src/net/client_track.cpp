@@ -6,6 +6,7 @@
 #include "files/game_file.h"
 #include "net/track_travel.h"
 #include "platform/child_process.h"
+#include "platform/language.h"
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "race/demo.h"
@@ -39,14 +40,15 @@ void fetch_download(NetClient *c, double now)
 {
     c->fetch.stage = FETCH_DOWNLOAD;
     transfer_begin(&c->fetch.transfer, TRANSFER_TRACK, c->fetch.folder, now);
-    show_messagef("Downloading the track '%.150s'\n", c->fetch.folder.c_str());
+    show_messagef(_("Downloading the track '%.150s'\n"), c->fetch.folder.c_str());
 }
 
-void fetch_ready(NetClient *c, const char *how)
+// `message` holds the track's folder as "%.150s".
+void fetch_ready(NetClient *c, const char *message)
 {
     c->fetch.stage = FETCH_READY;
     transfer_end(&c->fetch.transfer);
-    show_messagef("Track '%.150s' %s\n", c->fetch.folder.c_str(), how);
+    show_messagef(translate(message), c->fetch.folder.c_str());
 }
 
 // The source came: a track the generator here can make is made, any other
@@ -80,7 +82,7 @@ void take_source(NetClient *c, const std::vector<uint8_t> &bytes, double now)
         if (f.child >= 0) {
             f.stage = FETCH_MAKING;
             transfer_end(&f.transfer);
-            show_messagef("Making the track '%.150s' from its seed\n", f.folder.c_str());
+            show_messagef(_("Making the track '%.150s' from its seed\n"), f.folder.c_str());
             zeph_log("Running %s --seed %u --style %s --design %d\n", argv[0].c_str(), source.mark.seed,
                      source.mark.style.c_str(), source.mark.design);
             return;
@@ -97,7 +99,7 @@ void take_track(NetClient *c, const std::vector<uint8_t> &bytes)
         return fetch_failed(c, "Can't keep the track from the server: " + error);
     if (track_folder_matching(f.folder, f.digest).empty())
         return fetch_failed(c, "The track from the server is not the track it races");
-    fetch_ready(c, "downloaded");
+    fetch_ready(c, N_("Track '%.150s' downloaded\n"));
 }
 
 void save_ghost(NetClient *c)
@@ -106,7 +108,7 @@ void save_ghost(NetClient *c)
     const std::string track = t.name;
     if (!plain_track_folder(track) || !ghost_demo_valid(t.bytes, track)) {
         transfer_end(&t);
-        show_message("The record lap from the server is broken\n");
+        show_message(_("The record lap from the server is broken\n"));
         return;
     }
     std::string name = server_ghost_demo(track);
@@ -115,11 +117,11 @@ void save_ghost(NetClient *c)
     ok = f && gf_replace(f, name.c_str()) && ok;
     transfer_end(&t);
     if (!ok) {
-        show_message("Can't save the record lap\n");
+        show_message(_("Can't save the record lap\n"));
         return;
     }
     c->ghost_saved = name;
-    show_message("Record lap saved: race it in Time Trial with Ghost set to Server Record\n");
+    show_message(_("Record lap saved: race it in Time Trial with Ghost set to Server Record\n"));
 }
 
 } // namespace
@@ -128,7 +130,7 @@ std::string race_track_here(NetClient *c, const std::string &folder, const uint8
                             double now)
 {
     if (!plain_track_folder(folder)) {
-        show_messagef("Can't find track '%.150s'\n", folder.c_str());
+        show_messagef(_("Can't find track '%.150s'\n"), folder.c_str());
         return std::string();
     }
     if (c->matched_folder == folder && memcmp(c->matched_digest, digest, 20) == 0)
@@ -153,7 +155,7 @@ std::string race_track_here(NetClient *c, const std::string &folder, const uint8
     f.folder = folder;
     memcpy(f.digest, digest, 20);
     transfer_begin(&f.transfer, TRANSFER_TRACK_SOURCE, folder, now);
-    show_messagef("Getting the track '%.150s' from the server\n", folder.c_str());
+    show_messagef(_("Getting the track '%.150s' from the server\n"), folder.c_str());
     return std::string();
 }
 
@@ -167,7 +169,7 @@ void client_transfers_step(NetClient *c, double now)
             if (f.stage == FETCH_MAKING) {
                 file_index_reset();
                 if (!track_folder_matching(f.folder, f.digest).empty())
-                    fetch_ready(c, "made");
+                    fetch_ready(c, N_("Track '%.150s' made\n"));
                 else
                     fetch_download(c, now); // the generator's track differs, or it could not make it here
             }
@@ -179,7 +181,7 @@ void client_transfers_step(NetClient *c, double now)
         fetch_failed(c, "The server sent no track '" + f.folder + "' (timed out)");
     if (transfer_timed_out(c->ghost, now)) {
         transfer_end(&c->ghost);
-        show_message("The record lap did not come from the server (timed out)\n");
+        show_message(_("The record lap did not come from the server (timed out)\n"));
     }
     send_ask(c, &f.transfer, now);
     send_ask(c, &c->ghost, now);
@@ -192,11 +194,11 @@ void take_transfer_piece(NetClient *c, const uint8_t *b, int length, double now)
         return save_ghost(c);
     case TRANSFER_NONE:
         transfer_end(&c->ghost);
-        show_message("The server has no record lap of this track\n");
+        show_message(_("The server has no record lap of this track\n"));
         return;
     case TRANSFER_BROKEN:
         transfer_end(&c->ghost);
-        show_message("The record lap from the server is broken\n");
+        show_message(_("The record lap from the server is broken\n"));
         return;
     case TRANSFER_ADDED:
         return;
@@ -208,7 +210,7 @@ void take_transfer_piece(NetClient *c, const uint8_t *b, int length, double now)
         // A long download says how far it has got, a quarter at a time.
         size_t pieces = f.transfer.have.size();
         if (f.stage == FETCH_DOWNLOAD && pieces >= 256 && before * 4 / pieces != f.transfer.pieces_in * 4 / pieces)
-            show_messagef("Downloading the track '%.150s': %d %%\n", f.folder.c_str(),
+            show_messagef(_("Downloading the track '%.150s': %d %%\n"), f.folder.c_str(),
                           (int)(f.transfer.pieces_in * 4 / pieces * 25));
         return;
     }

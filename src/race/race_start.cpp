@@ -8,6 +8,7 @@
 #include "physics/aids.h"
 #include "physics/rider.h"
 #include "physics/world.h"
+#include "platform/language.h"
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "race/demo.h"
@@ -293,7 +294,7 @@ void set_off(Sim *sim, bool record_demo, bool playing)
 {
     RaceState &race = sim->race;
     if (record_demo && playing && sim->demo.chosen == DEFAULT_DEMO) {
-        show_message("Can't record and play from same file - recording disabled");
+        show_message(_("Can't record and play from same file - recording disabled"));
         record_demo = false;
     }
     if (record_demo)

@@ -2,6 +2,7 @@
 
 #include "physics/aids.h"
 #include "physics/rider.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "race/race.h"
 #include "race/timing.h"
@@ -121,7 +122,7 @@ void false_start_step(Sim *sim, int slot)
             d2 += (p[i] - race.start_position[i]) * (p[i] - race.start_position[i]);
         if (d2 >= 9) {
             race.false_start_penalty = race.start_tick + 15 * TICKS_PER_SECOND - race.tick;
-            show_message("15 second false start penalty");
+            show_message(_("15 second false start penalty"));
         }
     }
     if (race.false_start_penalty > 0) {

@@ -6,6 +6,7 @@
 #include "files/game_file.h"
 #include "physics/rider.h"
 #include "physics/world.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "race/demo.h"
 #include "race/progress.h"
@@ -142,7 +143,7 @@ void time_trial_laps(Sim *sim, const int laps_before[2])
         d.ridden_laps += !d.ridden_lap.empty();
         // The lap's time, and that it can be looked into.
         if (!d.ridden_lap.empty())
-            show_messagef("Lap %s%s. F6: lap analysis", lap_time_text(race.last_lap_time).c_str(),
+            show_messagef(_("Lap %s%s. F6: lap analysis"), lap_time_text(race.last_lap_time).c_str(),
                           race.last_lap_time == race.best_lap_time ? ", the best" : "");
         // The ghost: the own fastest lap, or the lap chosen instead.
         if (demo_open(sim, chosen.empty() ? fastest : chosen))

@@ -1,6 +1,8 @@
 // Laps, the race order, the finish, the cutting penalty and the results.
 #include "race/timing.h"
 
+#include "platform/language.h"
+
 #include "files/game_file.h"
 #include "physics/rider.h"
 #include "race/race.h"
@@ -438,12 +440,12 @@ std::vector<BoardLine> results_board(const Sim &sim)
 
 std::string race_length_text(int laps, int minutes)
 {
-    char text[64];
+    char minutes_text[64], laps_text[64];
+    snprintf(minutes_text, sizeof minutes_text,
+             translate_plural("%d minute", "%d minutes", (unsigned long)std::max(minutes, 0)), minutes);
+    snprintf(laps_text, sizeof laps_text, translate_plural("%d lap", "%d laps", (unsigned long)std::max(laps, 0)),
+             laps);
     if (minutes > 0 && laps > 0 && laps < 1000000)
-        snprintf(text, sizeof text, "%d minutes + %d laps", minutes, laps);
-    else if (minutes > 0)
-        snprintf(text, sizeof text, "%d minutes", minutes);
-    else
-        snprintf(text, sizeof text, "%d laps", laps);
-    return text;
+        return std::string(minutes_text) + " + " + laps_text;
+    return minutes > 0 ? minutes_text : laps_text;
 }

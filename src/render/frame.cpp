@@ -5,6 +5,7 @@
 #include "files/file_index.h"
 #include "files/image.h"
 #include "files/texture.h"
+#include "platform/language.h"
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "render/gl_caps.h"
@@ -124,5 +125,5 @@ void take_screenshot(int *number, int w, int h)
     char name[64];
     snprintf(name, sizeof name, "screenshot%03d.png", (*number)++);
     if (write_rgb_png((std::string("@") + name).c_str(), rows.data(), w, h))
-        show_messagef("Saved \"%s\"", name);
+        show_messagef(_("Saved \"%s\""), name);
 }

@@ -1,4 +1,5 @@
 #include "render/hud.h"
+#include "platform/language.h"
 
 #include "files/texture.h"
 #include "physics/engine.h"
@@ -293,9 +294,9 @@ std::string pitboard_text(bool time_trial, int laps_completed, int position, flo
     snprintf(line, sizeof line, "%+.1f \n", gap_seconds);
     text += line;
     if (last_ticks > 0)
-        text += "Last - " + race_time_text(last_ticks) + " \n";
+        text += std::string(_("Last")) + " - " + race_time_text(last_ticks) + " \n";
     if (best_ticks > 0)
-        text += "Best - " + race_time_text(best_ticks);
+        text += std::string(_("Best")) + " - " + race_time_text(best_ticks);
     return text;
 }
 
@@ -342,7 +343,7 @@ std::vector<std::string> status_lines(const StatusInfo &info)
         lines.push_back(line);
     }
     if (info.race_ticks >= 0)
-        lines.push_back("Time - " + race_time_text(info.race_ticks) + " ");
+        lines.push_back(std::string(_("Time")) + " - " + race_time_text(info.race_ticks) + " ");
     if (info.ping_ms >= 0) {
         snprintf(line, sizeof line, "Ping - %dms (%dms offset)", info.ping_ms, info.offset_ms);
         lines.push_back(line);

@@ -1,6 +1,7 @@
 // The lap analysis picture.
 #include "render/lap_plot.h"
 
+#include "platform/language.h"
 #include "platform/tick_math.h"
 #include "race/timing.h"
 
@@ -156,7 +157,7 @@ void speed_panel(Canvas *c, const CanvasFont &font, const Box &b, const LapTelem
         values.push_back(speed_kmh(s.speed));
     trace(c, b, reference, 0, hi, ref_values, reference_colour, 2);
     trace(c, b, lap, 0, hi, values, lap_colour, 2.5f);
-    canvas_text(c, font, b.left + 8, b.top + 6, 17, faint, "Speed (km/h); in the air shaded");
+    canvas_text(c, font, b.left + 8, b.top + 6, 17, faint, _("Speed (km/h); in the air shaded"));
 }
 
 void difference_panel(Canvas *c, const CanvasFont &font, const Box &b, const LapTelemetry &lap,
@@ -172,7 +173,7 @@ void difference_panel(Canvas *c, const CanvasFont &font, const Box &b, const Lap
     canvas_line(c, b.left, zero, b.right, zero, 1.5f, faint);
     trace(c, b, lap, -extent, extent, difference, ink, 2);
     char text[64];
-    snprintf(text, sizeof text, "Time difference (s): %+.3f at the line; above is behind",
+    snprintf(text, sizeof text, _("Time difference (s): %+.3f at the line; above is behind"),
              difference.empty() ? 0.0 : (double)difference.back());
     canvas_text(c, font, b.left + 8, b.top + 6, 17, faint, text);
 }
@@ -180,7 +181,7 @@ void difference_panel(Canvas *c, const CanvasFont &font, const Box &b, const Lap
 void control_bands(Canvas *c, const CanvasFont &font, const Box &b, const LapTelemetry &lap,
                    const LapTelemetry &reference)
 {
-    const char *names[] = {"Throttle", "Brake", "Throttle (ref.)", "Brake (ref.)"};
+    const char *names[] = {_("Throttle"), _("Brake"), _("Throttle (ref.)"), _("Brake (ref.)")};
     float row = b.height() / 4;
     for (int r = 0; r < 4; ++r) {
         Box band = {b.left, b.top + (float)r * row + 1, b.right, b.top + (float)(r + 1) * row - 1};
@@ -228,7 +229,7 @@ void map_panel(Canvas *c, const CanvasFont &font, const Box &b, const LapTelemet
         at(lap.samples.front(), &x, &y);
         canvas_fill(c, x - 5, y - 5, x + 5, y + 5, ink);
     }
-    canvas_text(c, font, b.left + 8, b.top + 6, 17, faint, "The line by speed: blue slow, red fast");
+    canvas_text(c, font, b.left + 8, b.top + 6, 17, faint, _("The line by speed: blue slow, red fast"));
 }
 
 void splits_panel(Canvas *c, const CanvasFont &font, const Box &b, const LapTelemetry &lap,
@@ -242,7 +243,7 @@ void splits_panel(Canvas *c, const CanvasFont &font, const Box &b, const LapTele
     float row = std::min(24.0f, (b.height() - 26) / (float)std::max<size_t>(per_group, 1));
     float size = std::min(17.0f, row - 3);
     const float columns[] = {0, 0.2f, 0.46f, 0.72f};
-    const char *headings[] = {"Gate", "Lap", "Ref.", "Gain"};
+    const char *headings[] = {_("Gate"), _("Lap"), _("Ref."), _("Gain")};
     for (int g = 0; g < groups; ++g)
         for (int k = 0; k < 4; ++k)
             canvas_text(c, font, b.left + (float)g * group_width + columns[k] * group_width, b.top, 17, faint,
@@ -258,7 +259,10 @@ void splits_panel(Canvas *c, const CanvasFont &font, const Box &b, const LapTele
         if (!total && i % 2)
             canvas_fill(c, left - 4, y - 2, left + group_width - 8, y + row - 2, panel);
         char gate[16], a[24], r[24], g[24];
-        snprintf(gate, sizeof gate, total ? "Lap" : "%zu", i + 1);
+        if (total)
+            snprintf(gate, sizeof gate, "%s", _("Lap"));
+        else
+            snprintf(gate, sizeof gate, "%zu", i + 1);
         snprintf(a, sizeof a, "%.3f", (double)mine / TICKS_PER_SECOND);
         snprintf(r, sizeof r, "%.3f", (double)theirs / TICKS_PER_SECOND);
         snprintf(g, sizeof g, "%+.3f", (double)delta / TICKS_PER_SECOND);
@@ -297,8 +301,8 @@ void lap_plot(Canvas *c, int width, int height, const CanvasFont &font, const La
         canvas_line(c, x, controls.bottom + 2, x, controls.bottom + 8, 1, faint);
         canvas_text(c, font, x - canvas_text_width(font, 15 * s, text) / 2, controls.bottom + 10, 15 * s, faint, text);
     }
-    canvas_text(c, font, speed.right - canvas_text_width(font, 16 * s, "distance along the lap (m)"),
-                controls.bottom + 32 * s, 16 * s, faint, "distance along the lap (m)");
+    canvas_text(c, font, speed.right - canvas_text_width(font, 16 * s, _("distance along the lap (m)")),
+                controls.bottom + 32 * s, 16 * s, faint, _("distance along the lap (m)"));
     // The key.
     float ky = controls.bottom + 32 * s;
     canvas_line(c, speed.left, ky + 9 * s, speed.left + 30 * s, ky + 9 * s, 3, lap_colour);

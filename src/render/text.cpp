@@ -19,31 +19,6 @@ namespace
 
 const Font *current_font = &text_font;
 
-// How far a character moves the pen, its cell (null: nothing drawn) set;
-// a line break returns true.
-bool advance(const Font &font, uint32_t previous, uint32_t c, float *x, float *y, const float **rect)
-{
-    *rect = nullptr;
-    switch (c) {
-    case '\n':
-        *x = 0;
-        *y -= 1;
-        return true;
-    case '\r':
-        *x = 0;
-        return true;
-    case '\t': {
-        float tab = 8 * font.width[(unsigned char)' '];
-        *x = (float)((int)(*x / tab) + 1) * tab;
-        return false;
-    }
-    default:
-        *x += font_kerning(font, previous, c);
-        *x += font_advance(font, c, rect);
-        return false;
-    }
-}
-
 } // namespace
 
 void font_layout(Font *font, Image *image, const char *characters)
@@ -97,7 +72,7 @@ void text_draw(float r, float g, float b, float a, const char *text)
     uint32_t previous = 0;
     while (uint32_t c = utf8_next(&text)) {
         const float *t;
-        bool line_break = advance(font, previous, c, &x, &y, &t);
+        bool line_break = font_pen_move(font, previous, c, &x, &y, &t);
         previous = line_break ? 0 : c;
         if (line_break || !t)
             continue;
@@ -135,12 +110,7 @@ void text_draw_centred(float r, float g, float b, float a, float left, float rig
 
 float text_width(const char *text)
 {
-    float x = 0, y = 0;
-    uint32_t previous = 0;
-    const float *rect;
-    while (uint32_t c = utf8_next(&text))
-        previous = advance(*current_font, previous, c, &x, &y, &rect) ? 0 : c;
-    return x;
+    return font_text_width(*current_font, text);
 }
 
 unsigned text_texture(const char *text, int size)

@@ -2,6 +2,7 @@
 #include "ui/analysis.h"
 
 #include "files/image.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "race/timing.h"
 #include "render/gl_caps.h"
@@ -20,8 +21,8 @@ const int picture_width = 1600, picture_height = 1000;
 
 std::string lap_name(const AnalysisView &v, const AnalysisEntry &e, const LapTelemetry &l)
 {
-    return std::string(e.demo ? "Ghost " : "") + "#" + v.demos[(size_t)e.demo].riders[(size_t)e.slot].number + " lap " +
-           std::to_string(l.lap) + "  " + lap_time_text(l.ticks());
+    return (e.demo ? std::string(_("Ghost")) + " " : "") + "#" + v.demos[(size_t)e.demo].riders[(size_t)e.slot].number +
+           " " + _("lap") + " " + std::to_string(l.lap) + "  " + lap_time_text(l.ticks());
 }
 
 const LapTelemetry *entry_lap(const AnalysisView &v, int index)
@@ -43,8 +44,8 @@ void make_picture(AnalysisView *v)
     // The picture's title gives the times.
     auto label = [&](int index) {
         const AnalysisEntry &e = v->entries[(size_t)index];
-        return std::string(e.demo ? "ghost " : "") + "#" + v->demos[(size_t)e.demo].riders[(size_t)e.slot].number +
-               " lap " + std::to_string(e.lap);
+        return (e.demo ? std::string(_("ghost")) + " " : "") + "#" +
+               v->demos[(size_t)e.demo].riders[(size_t)e.slot].number + " " + _("lap") + " " + std::to_string(e.lap);
     };
     labels.lap = label(v->lap.index);
     labels.reference = label(v->reference.index);
@@ -77,13 +78,13 @@ void analysis_open(Menus *m, const std::string &demo, const std::string &ghost)
     v.drawn_lap = v.drawn_reference = -1;
     for (MenuItem *item : {&v.lap, &v.reference})
         item->kind = ITEM_CHOICE;
-    v.lap.label = "Lap";
-    v.reference.label = "Against";
-    v.cursor.label = "Cursor";
+    v.lap.label = N_("Lap");
+    v.reference.label = N_("Against");
+    v.cursor.label = N_("Cursor");
     v.cursor.kind = ITEM_SLIDER, v.cursor.minimum = 0, v.cursor.maximum = 100, v.cursor.step = 0.5;
     if (!v.font.loaded)
         canvas_font_load(&v.font);
-    show_message("Analysing the laps...\n");
+    show_message(_("Analysing the laps...\n"));
     v.demos.resize(1);
     if (!telemetry_from_demo(demo, &v.demos[0], &v.error)) {
         menu_set_page(m, PAGE_ANALYSIS);
@@ -122,7 +123,7 @@ void analysis_open(Menus *m, const std::string &demo, const std::string &ghost)
         lap = fastest([&](const AnalysisEntry &e, int i) { return e.demo == 0 && flying[(size_t)i]; });
     if (lap < 0) {
         v.entries.clear();
-        v.error = "No rider finished a lap in this demo";
+        v.error = _("No rider finished a lap in this demo");
         menu_set_page(m, PAGE_ANALYSIS);
         return;
     }

@@ -2,6 +2,7 @@
 #include "ui/chat.h"
 
 #include "net/client.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "platform/utf8.h"
 #include "race/race.h"
@@ -78,27 +79,27 @@ bool run_command(MenuContext *ctx, const char *line)
             show_message("Pipe updated");
     } else if (command_is(line, "namedemo", false, &args)) {
         if (!sim || !sim->demo.out || sim->race.time_trial) {
-            show_message("Not currently recording a demo");
+            show_message(_("Not currently recording a demo"));
             return true;
         }
         while (*args == ' ')
             ++args;
         std::string name(args, strcspn(args, " "));
         if (name.size() + 8 > 1024) {
-            show_message("Name too long");
+            show_message(_("Name too long"));
             return true;
         }
         // A name that leaves the demos folder is refused: the recording is
         // renamed inside it.
         if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
-            show_message("Usage: namedemo <name>");
+            show_message(_("Usage: namedemo <name>"));
             return true;
         }
         const std::string ext = ".rvdemo";
         if (name.size() < ext.size() || name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
             name += ext;
         sim->demo.pending_rename = name;
-        show_message("Demo name updated");
+        show_message(_("Demo name updated"));
     } else if (command_is(line, "camangle", false, &args)) {
         if (!watched || !watched->rider)
             return true;
@@ -207,17 +208,17 @@ void chat_submit(Menus *m, MenuContext *ctx)
         }
         // Not the game's own: a command for the race server (its admin's).
         if (text[0] != '/' || !connected) {
-            show_message("Unknown command");
+            show_message(_("Unknown command"));
             return;
         }
     }
     if (message_log.clock <= m->last_chat + chat_flood_seconds) {
-        show_message("No one likes a spammer");
+        show_message(_("No one likes a spammer"));
         return;
     }
     m->last_chat = message_log.clock;
     if (!connected)
-        show_message("Not connected to server");
+        show_message(_("Not connected to server"));
     else
         net_chat(ctx->net, text.substr(0, 466), message_log.clock);
     // A password is not kept in the line history.

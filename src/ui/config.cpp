@@ -4,6 +4,7 @@
 #include "files/file_numbers.h"
 #include "files/game_file.h"
 #include "files/paths.h"
+#include "platform/language.h"
 #include "platform/log.h"
 #include "platform/names.h"
 #include "platform/utf8.h"
@@ -22,7 +23,7 @@ const char default_server_name[] = "localhost";
 namespace
 {
 
-const std::vector<std::string> no_yes = {"No", "Yes"};
+const std::vector<std::string> no_yes = {N_("No"), N_("Yes")};
 
 void slider(MenuItem *item, const char *label, double value, double minimum, double maximum, double step)
 {
@@ -72,7 +73,7 @@ const std::string dead_zone_prefix = "dead_zone.";
 
 void dead_zone_slider(PadSetting *p)
 {
-    slider(&p->dead_zone, "Dead Zone", 0, 0, 50, 1);
+    slider(&p->dead_zone, N_("Dead Zone"), 0, 0, 50, 1);
 }
 
 // One line of the file: a key and either a menu item or a plain integer.
@@ -227,6 +228,8 @@ std::vector<ConfigKey> config_keys(Config *c)
         item(player + "bike_texture", &f.bike_texture);
         item(player + "wheel_texture", &f.wheel_texture);
     }
+    item("language", &c->language);
+    item("colours", &c->colours);
     for (PadSetting &p : c->pads)
         item(dead_zone_prefix + p.device, &p.dead_zone);
     return keys;
@@ -389,129 +392,130 @@ void config_defaults(Config *c)
     c->draw_time = 0;
     c->draw_ping = 1;
     c->spy = 0;
-    choice(&c->record, "Record Demo", no_yes, 0);
-    choice(&c->skill, "Robot Skill", {"Novice", "Amateur", "Expert"}, 0);
-    slider(&c->minutes, "Minutes", 0, 0, 60, 1);
-    slider(&c->laps, "Laps", 5, 0, 50, 1);
-    choice(&c->players, "Players", {"1", "2", "3", "4"}, 0);
-    choice(&c->split_layout, "Split Screen", {"Side by Side", "Stacked"}, 0);
-    static char gate_labels[SLOTS][12];
+    choice(&c->record, N_("Record Demo"), no_yes, 0);
+    choice(&c->skill, N_("Robot Skill"), {N_("Novice"), N_("Amateur"), N_("Expert")}, 0);
+    slider(&c->minutes, N_("Minutes"), 0, 0, 60, 1);
+    slider(&c->laps, N_("Laps"), 5, 0, 50, 1);
+    choice(&c->players, N_("Players"), {"1", "2", "3", "4"}, 0);
+    choice(&c->split_layout, N_("Split Screen"), {N_("Side by Side"), N_("Stacked")}, 0);
     for (int i = 0; i < SLOTS; ++i) {
-        snprintf(gate_labels[i], sizeof gate_labels[i], "Gate %d", i + 1);
         int kind = (i == 19) ? 1 : (i == 17 || i == 18 || (i >= 20 && i <= 22)) ? 2 : 0;
-        choice(&c->slots[i], gate_labels[i], {"Empty", "Human", "Robot", "Robot (2 stroke)", "Robot (4 stroke)"}, kind);
+        choice(&c->slots[i], N_("Gate %d"),
+               {N_("Empty"), N_("Human"), N_("Robot"), N_("Robot (2 stroke)"), N_("Robot (4 stroke)")}, kind);
+        c->slots[i].label_number = i + 1;
     }
-    slider(&c->ghost_fade_distance, "Ghost Fade Distance", 10, 0, 40, 1);
-    choice(&c->time_trial_abort, "Backing Up Aborts Attempt", no_yes, 1);
-    choice(&c->trial_ghost, "Ghost", {"Own Best Lap", "Server Record"}, 0);
-    choice(&c->bike, "Bike", std::vector<std::string>(offered_bike_names, offered_bike_names + OFFERED_BIKES), 0);
-    text(&c->name, "Name", 63, "Joe Motocross");
-    text(&c->number, "Number", 3, "999");
+    slider(&c->ghost_fade_distance, N_("Ghost Fade Distance"), 10, 0, 40, 1);
+    choice(&c->time_trial_abort, N_("Backing Up Aborts Attempt"), no_yes, 1);
+    choice(&c->trial_ghost, N_("Ghost"), {N_("Own Best Lap"), N_("Server Record")}, 0);
+    choice(&c->bike, N_("Bike"), std::vector<std::string>(offered_bike_names, offered_bike_names + OFFERED_BIKES), 0);
+    text(&c->name, N_("Name"), 63, "Joe Motocross");
+    text(&c->number, N_("Number"), 3, "999");
     c->number.insert = false;
-    choice(&c->rider_texture, "Riding Gear", {"default"}, 0);
-    choice(&c->head_texture, "Helmet", {"default"}, 0);
-    choice(&c->bike_texture, "Bike Graphics", {"default"}, 0);
-    choice(&c->wheel_texture, "Wheel Graphics", {"default"}, 0);
+    choice(&c->rider_texture, N_("Riding Gear"), {"default"}, 0);
+    choice(&c->head_texture, N_("Helmet"), {"default"}, 0);
+    choice(&c->bike_texture, N_("Bike Graphics"), {"default"}, 0);
+    choice(&c->wheel_texture, N_("Wheel Graphics"), {"default"}, 0);
     // Friends start on the other makes, told apart at a glance.
     for (int i = 0; i < FRIENDS; ++i) {
         FriendRider &f = c->friends[i];
         std::vector<std::string> bikes(offered_bike_names, offered_bike_names + OFFERED_BIKES);
-        choice(&f.bike, "Bike", bikes, (i + 1) % OFFERED_BIKES);
-        text(&f.name, "Name", 63, ("Player " + std::to_string(i + 2)).c_str());
-        text(&f.number, "Number", 3, std::to_string(i + 2).c_str());
+        choice(&f.bike, N_("Bike"), bikes, (i + 1) % OFFERED_BIKES);
+        text(&f.name, N_("Name"), 63, ("Player " + std::to_string(i + 2)).c_str());
+        text(&f.number, N_("Number"), 3, std::to_string(i + 2).c_str());
         f.number.insert = false;
-        choice(&f.rider_texture, "Riding Gear", {"default"}, 0);
-        choice(&f.head_texture, "Helmet", {"default"}, 0);
-        choice(&f.bike_texture, "Bike Graphics", {"default"}, 0);
-        choice(&f.wheel_texture, "Wheel Graphics", {"default"}, 0);
+        choice(&f.rider_texture, N_("Riding Gear"), {"default"}, 0);
+        choice(&f.head_texture, N_("Helmet"), {"default"}, 0);
+        choice(&f.bike_texture, N_("Bike Graphics"), {"default"}, 0);
+        choice(&f.wheel_texture, N_("Wheel Graphics"), {"default"}, 0);
     }
 
-    slider(&c->stability, "Stability", 100, 0, 100, 1);
-    slider(&c->leveling, "Leveling", 20, 0, 100, 1);
-    slider(&c->roll_damping, "Roll Damping", 60, 0, 100, 1);
-    slider(&c->roll_limit_angle, "Roll Limit Angle", 45, 0, 180, 1);
-    slider(&c->roll_limit_factor, "Roll Limit Factor", 10, 0, 64, 1);
-    slider(&c->steering_damping, "Steering Damping", 45, 0, 100, 1);
-    slider(&c->steering_strength, "Steering Strength", 75, 0, 100, 1);
-    slider(&c->max_steering_force, "Max Steering Force", 400, 0, 1000, 5);
-    slider(&c->direct_steering, "Direct Steering", 1, 0, 1, 0.125);
-    slider(&c->slow_damping_speed, "Slow Damping Speed", 40, 0, 100, 1);
-    slider(&c->slow_damping_factor, "Slow Damping Factor", 2, 1, 10, 0.25);
-    slider(&c->land_damping_falloff, "Landing Damping Falloff", 0.25, 0, 0.5, 0.0625);
-    slider(&c->land_damping_factor, "Landing Damping Factor", 2, 1, 3, 0.25);
-    choice(&c->arcade, "Arcade Physics", no_yes, 1);
-    choice(&c->front_brake, "Front Brake", {"Normal", "Antilock"}, 1);
-    choice(&c->rear_brake, "Rear Brake", {"Normal", "Antilock"}, 0);
-    choice(&c->stop_wheelies, "Stop Wheelies", {"No", "Yes", "Front Only"}, 0);
-    choice(&c->auto_shift, "Automatic Shifting", no_yes, 1);
-    choice(&c->auto_dab, "Dab When Stopped", no_yes, 1);
-    choice(&c->sticky_dab, "Sticky Sit/Dab", no_yes, 0);
-    choice(&c->reverse_steering, "Reversed Steering", no_yes, 1);
-    choice(&c->lean_indicator, "Lean Indicator", no_yes, 1);
-    slider(&c->auto_clutch_rpms, "Auto Clutch RPMs", 5000, 0, 5000, 100);
-    slider(&c->brake_torque, "Braking Torque (Front)", 250, 0, 500, 10);
-    slider(&c->rear_brake_torque, "Braking Torque (Rear)", 250, 0, 500, 10);
-    slider(&c->max_dab_speed, "Max Dab Speed (MPH)", 20, 10, 20, 1);
-    slider(&c->front_sprocket_adjustment, "Countershaft Sprocket", 0, -2, 2, 1);
-    slider(&c->rear_sprocket_adjustment, "Rear Sprocket", 0, -2, 2, 1);
-    slider(&c->fork_compression_adjustment, "Fork Compression Damping", 50, 0, 100, 1);
-    slider(&c->fork_rebound_adjustment, "Fork Rebound Damping", 50, 0, 100, 1);
-    slider(&c->fork_spring_rate_adjustment, "Fork Spring Rate", 50, 0, 100, 1);
-    slider(&c->fork_preload_adjustment, "Fork Preload", 50, 0, 100, 1);
-    slider(&c->fork_oil_level_adjustment, "Fork Oil Level", 50, 0, 100, 1);
-    slider(&c->shock_compression_adjustment, "Shock Compression Damping", 50, 0, 100, 1);
-    slider(&c->shock_rebound_adjustment, "Shock Rebound Damping", 50, 0, 100, 1);
-    slider(&c->shock_spring_rate_adjustment, "Shock Spring Rate", 50, 0, 100, 1);
-    slider(&c->shock_preload_adjustment, "Shock Preload", 50, 0, 100, 1);
-    slider(&c->rider_yspring, "Rider Vertical Spring", 50, 0, 100, 1);
-    slider(&c->rider_ydamping, "Rider Vertical Damping", 50, 0, 100, 1);
-    slider(&c->rider_zspring, "Rider Forward Spring", 50, 0, 100, 1);
-    slider(&c->rider_zdamping, "Rider Forward Damping", 50, 0, 100, 1);
-    slider(&c->rider_mass_distribution, "Rider Mass Distribution", 0.33, 0.33, 0.5, 0.01);
+    slider(&c->stability, N_("Stability"), 100, 0, 100, 1);
+    slider(&c->leveling, N_("Leveling"), 20, 0, 100, 1);
+    slider(&c->roll_damping, N_("Roll Damping"), 60, 0, 100, 1);
+    slider(&c->roll_limit_angle, N_("Roll Limit Angle"), 45, 0, 180, 1);
+    slider(&c->roll_limit_factor, N_("Roll Limit Factor"), 10, 0, 64, 1);
+    slider(&c->steering_damping, N_("Steering Damping"), 45, 0, 100, 1);
+    slider(&c->steering_strength, N_("Steering Strength"), 75, 0, 100, 1);
+    slider(&c->max_steering_force, N_("Max Steering Force"), 400, 0, 1000, 5);
+    slider(&c->direct_steering, N_("Direct Steering"), 1, 0, 1, 0.125);
+    slider(&c->slow_damping_speed, N_("Slow Damping Speed"), 40, 0, 100, 1);
+    slider(&c->slow_damping_factor, N_("Slow Damping Factor"), 2, 1, 10, 0.25);
+    slider(&c->land_damping_falloff, N_("Landing Damping Falloff"), 0.25, 0, 0.5, 0.0625);
+    slider(&c->land_damping_factor, N_("Landing Damping Factor"), 2, 1, 3, 0.25);
+    choice(&c->arcade, N_("Arcade Physics"), no_yes, 1);
+    choice(&c->front_brake, N_("Front Brake"), {N_("Normal"), N_("Antilock")}, 1);
+    choice(&c->rear_brake, N_("Rear Brake"), {N_("Normal"), N_("Antilock")}, 0);
+    choice(&c->stop_wheelies, N_("Stop Wheelies"), {N_("No"), N_("Yes"), N_("Front Only")}, 0);
+    choice(&c->auto_shift, N_("Automatic Shifting"), no_yes, 1);
+    choice(&c->auto_dab, N_("Dab When Stopped"), no_yes, 1);
+    choice(&c->sticky_dab, N_("Sticky Sit/Dab"), no_yes, 0);
+    choice(&c->reverse_steering, N_("Reversed Steering"), no_yes, 1);
+    choice(&c->lean_indicator, N_("Lean Indicator"), no_yes, 1);
+    slider(&c->auto_clutch_rpms, N_("Auto Clutch RPMs"), 5000, 0, 5000, 100);
+    slider(&c->brake_torque, N_("Braking Torque (Front)"), 250, 0, 500, 10);
+    slider(&c->rear_brake_torque, N_("Braking Torque (Rear)"), 250, 0, 500, 10);
+    slider(&c->max_dab_speed, N_("Max Dab Speed (MPH)"), 20, 10, 20, 1);
+    slider(&c->front_sprocket_adjustment, N_("Countershaft Sprocket"), 0, -2, 2, 1);
+    slider(&c->rear_sprocket_adjustment, N_("Rear Sprocket"), 0, -2, 2, 1);
+    slider(&c->fork_compression_adjustment, N_("Fork Compression Damping"), 50, 0, 100, 1);
+    slider(&c->fork_rebound_adjustment, N_("Fork Rebound Damping"), 50, 0, 100, 1);
+    slider(&c->fork_spring_rate_adjustment, N_("Fork Spring Rate"), 50, 0, 100, 1);
+    slider(&c->fork_preload_adjustment, N_("Fork Preload"), 50, 0, 100, 1);
+    slider(&c->fork_oil_level_adjustment, N_("Fork Oil Level"), 50, 0, 100, 1);
+    slider(&c->shock_compression_adjustment, N_("Shock Compression Damping"), 50, 0, 100, 1);
+    slider(&c->shock_rebound_adjustment, N_("Shock Rebound Damping"), 50, 0, 100, 1);
+    slider(&c->shock_spring_rate_adjustment, N_("Shock Spring Rate"), 50, 0, 100, 1);
+    slider(&c->shock_preload_adjustment, N_("Shock Preload"), 50, 0, 100, 1);
+    slider(&c->rider_yspring, N_("Rider Vertical Spring"), 50, 0, 100, 1);
+    slider(&c->rider_ydamping, N_("Rider Vertical Damping"), 50, 0, 100, 1);
+    slider(&c->rider_zspring, N_("Rider Forward Spring"), 50, 0, 100, 1);
+    slider(&c->rider_zdamping, N_("Rider Forward Damping"), 50, 0, 100, 1);
+    slider(&c->rider_mass_distribution, N_("Rider Mass Distribution"), 0.33, 0.33, 0.5, 0.01);
 
     config_set_video_modes(c, {});
-    text(&c->server_name, "Server", 127, default_server_name);
-    text(&c->list_service, "List Service", 127, "");
+    text(&c->server_name, N_("Server"), 127, default_server_name);
+    text(&c->list_service, N_("List Service"), 127, "");
     for (int i = 0; i < SERVER_HISTORY; ++i)
         text(&c->server_name_hist[i], "", 127, "");
-    slider(&c->ground_detail, "Ground Geometric Detail", 50, 0, 100, 1);
-    slider(&c->ground_texture_detail, "Ground Texture Levels", 9, 0, 10, 1);
-    choice(&c->ground_texture_dim, "Ground Texture Resolution",
+    slider(&c->ground_detail, N_("Ground Geometric Detail"), 50, 0, 100, 1);
+    slider(&c->ground_texture_detail, N_("Ground Texture Levels"), 9, 0, 10, 1);
+    choice(&c->ground_texture_dim, N_("Ground Texture Resolution"),
            {"32x32", "64x64", "128x128", "256x256", "512x512", "1024x1024"}, 2);
-    choice(&c->ground_mipmaps, "Enable Ground Mipmaps", no_yes, 1);
-    choice(&c->use_fbo, "Use Framebuffer Objects", no_yes, 1);
-    choice(&c->use_shader, "Use Shader Programs", no_yes, 1);
-    slider(&c->roost_density, "Roost Density", 250, 0, 1000, 10);
-    choice(&c->lens_flare, "Enable Lens Flares", no_yes, 1);
-    choice(&c->hide_rider, "Hide 1st Person Rider", no_yes, 0);
-    choice(&c->rigid_camera, "Rigid 3rd person camera", no_yes, 0);
-    slider(&c->model_detail, "Model Geometric Detail", 50, 0, 100, 1);
-    slider(&c->model_texture_detail, "Model Texture Detail", 9, 0, 10, 1);
-    slider(&c->fov, "Field Of View", 110, 10, 170, 1);
-    slider(&c->first_person_height, "1st Person Height", 0, 0, 1, 0.03125);
-    slider(&c->first_person_angle, "1st Person Angle", 0, 0, 40, 1);
-    slider(&c->volume, "Master Volume", 10, 0, 10, 1);
-    slider(&c->engine_volume, "Engine Volume", 10, 0, 10, 1);
-    slider(&c->effects_volume, "Effects Volume", 10, 0, 10, 1);
-    slider(&c->ambience_volume, "Ambience Volume", 8, 0, 10, 1);
-    slider(&c->menu_volume, "Menu Volume", 6, 0, 10, 1);
+    choice(&c->ground_mipmaps, N_("Enable Ground Mipmaps"), no_yes, 1);
+    choice(&c->use_fbo, N_("Use Framebuffer Objects"), no_yes, 1);
+    choice(&c->use_shader, N_("Use Shader Programs"), no_yes, 1);
+    slider(&c->roost_density, N_("Roost Density"), 250, 0, 1000, 10);
+    choice(&c->lens_flare, N_("Enable Lens Flares"), no_yes, 1);
+    choice(&c->hide_rider, N_("Hide 1st Person Rider"), no_yes, 0);
+    choice(&c->rigid_camera, N_("Rigid 3rd person camera"), no_yes, 0);
+    slider(&c->model_detail, N_("Model Geometric Detail"), 50, 0, 100, 1);
+    slider(&c->model_texture_detail, N_("Model Texture Detail"), 9, 0, 10, 1);
+    slider(&c->fov, N_("Field Of View"), 110, 10, 170, 1);
+    slider(&c->first_person_height, N_("1st Person Height"), 0, 0, 1, 0.03125);
+    slider(&c->first_person_angle, N_("1st Person Angle"), 0, 0, 40, 1);
+    slider(&c->volume, N_("Master Volume"), 10, 0, 10, 1);
+    slider(&c->engine_volume, N_("Engine Volume"), 10, 0, 10, 1);
+    slider(&c->effects_volume, N_("Effects Volume"), 10, 0, 10, 1);
+    slider(&c->ambience_volume, N_("Ambience Volume"), 8, 0, 10, 1);
+    slider(&c->menu_volume, N_("Menu Volume"), 6, 0, 10, 1);
     config_set_sound_devices(c, {});
-    choice(&c->hud_map, "Show Track Map", no_yes, 1);
-    choice(&c->hud_pitboard, "Show Pitboard", no_yes, 1);
-    choice(&c->hud_tachometer, "Show Tachometer", no_yes, 1);
-    choice(&c->hud_messages, "Show Messages", no_yes, 1);
-    choice(&c->hud_frame_rate, "Show Frame Rate", no_yes, 0);
-    choice(&c->vsync, "V-Sync", {"Off", "On", "Adaptive"}, 0);
-    choice(&c->frame_cap, "Frame Cap", {"Off", "30", "60", "120", "144", "Display Rate"}, 0);
+    choice(&c->hud_map, N_("Show Track Map"), no_yes, 1);
+    choice(&c->hud_pitboard, N_("Show Pitboard"), no_yes, 1);
+    choice(&c->hud_tachometer, N_("Show Tachometer"), no_yes, 1);
+    choice(&c->hud_messages, N_("Show Messages"), no_yes, 1);
+    choice(&c->hud_frame_rate, N_("Show Frame Rate"), no_yes, 0);
+    choice(&c->vsync, N_("V-Sync"), {N_("Off"), N_("On"), N_("Adaptive")}, 0);
+    choice(&c->frame_cap, N_("Frame Cap"), {N_("Off"), "30", "60", "120", "144", N_("Display Rate")}, 0);
     config_set_displays(c, {});
-    choice(&c->hud_scale, "Text and HUD Scale", {"75%", "100%", "125%", "150%", "200%"}, 1);
-    choice(&c->playback_mode, "Playback Mode", {"Playback Only", "Race Against", "Lap Analysis"}, 0);
+    choice(&c->hud_scale, N_("Text and HUD Scale"), {"75%", "100%", "125%", "150%", "200%"}, 1);
+    choice(&c->playback_mode, N_("Playback Mode"), {N_("Playback Only"), N_("Race Against"), N_("Lap Analysis")}, 0);
     c->billboard_optimize_lookahead = 8;
 
     static const char *const labels[BINDINGS] = {
-        "Throttle",  "Front Brake", "Rear Brake",    "Left",         "Right",         "Clutch",     "Upshift",
-        "Downshift", "Sit/Dab",     "Back up",       "Lean Forward", "Lean Backward", "Pause",      "Step",
-        "Rewind",    "Skip",        "Previous Bike", "Next Bike",    "Chat",          "Screenshot",
+        N_("Throttle"),     N_("Front Brake"),   N_("Rear Brake"), N_("Left"),    N_("Right"),
+        N_("Clutch"),       N_("Upshift"),       N_("Downshift"),  N_("Sit/Dab"), N_("Back up"),
+        N_("Lean Forward"), N_("Lean Backward"), N_("Pause"),      N_("Step"),    N_("Rewind"),
+        N_("Skip"),         N_("Previous Bike"), N_("Next Bike"),  N_("Chat"),    N_("Screenshot"),
     };
     static const char *const keys[BINDINGS] = {
         "x", "c", "v",     "left", "right", "z", "up", "down", "right ctrl", "b",
@@ -527,8 +531,15 @@ void config_defaults(Config *c)
         read_binding(&c->second_bindings[i].binding, i < RIDING_BINDINGS ? second[i] : "");
     }
 
+    // Each language in its own name, the system's first.
+    std::vector<std::string> language_names;
+    for (int i = 0; i < language_count; ++i)
+        language_names.push_back(i == 0 ? N_("System Default") : languages[i].name);
+    choice(&c->language, N_("Language"), language_names, 0);
+    choice(&c->colours, N_("Colours"), {N_("Standard"), N_("Red-Green Safe")}, 0);
+
     config_pad_defaults(c);
-    slider(&c->rumble, "Rumble Strength", 50, 0, 100, 10);
+    slider(&c->rumble, N_("Rumble Strength"), 50, 0, 100, 10);
     c->pads.clear();
     // Menu rows point into the list: it never moves.
     c->pads.reserve(MAX_PAD_SETTINGS);
@@ -583,10 +594,10 @@ PadSetting *pad_setting(Config *c, const std::string &device)
 
 void config_set_video_modes(Config *c, const std::vector<std::string> &display_modes)
 {
-    std::vector<std::string> names = {"Borderless Fullscreen", "Windowed"};
+    std::vector<std::string> names = {N_("Borderless Fullscreen"), N_("Windowed")};
     names.insert(names.end(), display_modes.begin(), display_modes.end());
     std::string current = c->video_mode.names.empty() ? "" : choice_name(c->video_mode);
-    choice(&c->video_mode, "Video Mode", names, 0);
+    choice(&c->video_mode, N_("Video Mode"), names, 0);
     if (!current.empty())
         choice_select(&c->video_mode, current.c_str());
 }
@@ -594,11 +605,11 @@ void config_set_video_modes(Config *c, const std::vector<std::string> &display_m
 void config_set_sound_devices(Config *c, const std::vector<std::string> &devices)
 {
     std::string current = c->sound_device.names.empty() ? "" : config_sound_device(*c);
-    std::vector<std::string> names = {"System Default"};
+    std::vector<std::string> names = {N_("System Default")};
     names.insert(names.end(), devices.begin(), devices.end());
     if (!current.empty() && std::find(names.begin(), names.end(), current) == names.end())
         names.push_back(current);
-    choice(&c->sound_device, "Sound Device", names, 0);
+    choice(&c->sound_device, N_("Sound Device"), names, 0);
     if (!current.empty())
         choice_select(&c->sound_device, current.c_str());
 }
@@ -606,7 +617,7 @@ void config_set_sound_devices(Config *c, const std::vector<std::string> &devices
 bool config_follow_sound_devices(Config *c, const std::vector<std::string> &devices)
 {
     std::string current = config_sound_device(*c);
-    std::vector<std::string> names = {"System Default"};
+    std::vector<std::string> names = {N_("System Default")};
     names.insert(names.end(), devices.begin(), devices.end());
     if (!current.empty() && std::find(names.begin(), names.end(), current) == names.end())
         names.push_back(current);
@@ -623,8 +634,8 @@ void config_set_displays(Config *c, const std::vector<std::string> &displays)
     for (size_t i = 0; i < displays.size(); ++i)
         names.push_back(std::to_string(i + 1) + ": " + displays[i]);
     if (names.empty())
-        names.push_back("1: Display");
-    choice(&c->display, "Display", names, 0);
+        names.push_back(std::string("1: ") + N_("Display"));
+    choice(&c->display, N_("Display"), names, 0);
     if (!current.empty())
         choice_select(&c->display, current.c_str());
 }
@@ -797,4 +808,15 @@ void apply_stability(Config *c, int stability)
     double t = x - i;
     for (int k = 0; k < 12; ++k)
         settings[k]->value = presets[k][i] + (presets[k][i + 1] - presets[k][i]) * t;
+}
+
+std::string config_language_code(const Config &c)
+{
+    int i = c.language.index;
+    return i > 0 && i < language_count ? languages[i].code : "";
+}
+
+bool config_colour_safe(const Config &c)
+{
+    return c.colours.index == 1;
 }

@@ -27,6 +27,7 @@ struct ControlBinding {
 // A setting as the menus and the configuration file see it.
 struct MenuItem {
     const char *label = "";
+    int label_number = 0; // shown where the label holds "%d"
     MenuItemKind kind = ITEM_SLIDER;
     double value = 0, step = 1, minimum = 0, maximum = 0; // slider
     std::vector<std::string> names;                       // choice: the names offered
@@ -84,6 +85,8 @@ struct Config {
     MenuItem record, skill, minutes, laps;
     MenuItem players, split_layout; // riders on this machine (1 to 4) and how two share the screen
     FriendRider friends[FRIENDS];   // players 2 to 4
+    MenuItem language;              // "System Default" or a language in its own name
+    MenuItem colours;               // "Standard", or a palette safe for red-green colour blindness
     MenuItem slots[SLOTS];
     MenuItem ghost_fade_distance, time_trial_abort, trial_ghost, bike, name, number;
     MenuItem rider_texture, head_texture, bike_texture, wheel_texture;
@@ -213,3 +216,10 @@ const char *choice_name(const MenuItem &item);
 
 // Selects a choice by exact name; false (nothing changed) when absent.
 bool choice_select(MenuItem *item, const char *name);
+
+// The language code (as `language_choose` takes it) of the Language row.
+std::string config_language_code(const Config &c);
+
+// True when the Colours row asks for the palette safe for red-green
+// colour blindness.
+bool config_colour_safe(const Config &c);

@@ -6,6 +6,7 @@
 #include "physics/aids.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/language.h"
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "platform/names.h"
@@ -18,7 +19,9 @@
 #include "ui/chat.h"
 #include "ui/lists.h"
 #include "ui/menu_local.h"
+
 #include "ui/race_setup.h"
+#include <cstring>
 
 #include <algorithm>
 #include <cmath>
@@ -70,11 +73,11 @@ void open_chooser(Menus *m, MenuItem *item)
 {
     static const struct {
         const char *label, *title;
-    } titles[] = {{"Riding Gear", "Choose Riding Gear"},
-                  {"Helmet", "Choose Helmet"},
-                  {"Bike Graphics", "Choose Bike Graphics"},
-                  {"Wheel Graphics", "Choose Wheel Graphics"}};
-    m->chooser_title = "Choose Track";
+    } titles[] = {{"Riding Gear", N_("Choose Riding Gear")},
+                  {"Helmet", N_("Choose Helmet")},
+                  {"Bike Graphics", N_("Choose Bike Graphics")},
+                  {"Wheel Graphics", N_("Choose Wheel Graphics")}};
+    m->chooser_title = N_("Choose Track");
     for (const auto &t : titles)
         if (std::string(item->label) == t.label)
             m->chooser_title = t.title;
@@ -101,6 +104,10 @@ void item_changed(Menus *m, MenuContext *ctx, MenuItem *item, double old_value, 
     for (FriendRider &f : c->friends)
         if (item == &f.bike && f.bike.index != old_index)
             config_rebuild_bike_skins(&f);
+    if (item == &c->language) {
+        language_choose(config_language_code(*c));
+        return;
+    }
     if (item == &c->roost_density && ctx->roost_frequency) {
         *ctx->roost_frequency = (int)c->roost_density.value;
         return;
@@ -238,21 +245,21 @@ void menus_init(Menus *m, const MenuContext &ctx, bool open)
     m->page = open ? PAGE_MAIN : PAGE_CLOSED;
     m->selected = 0;
     m->track = MenuItem();
-    m->track.label = "Track";
+    m->track.label = N_("Track");
     m->track.kind = ITEM_CHOICE;
     if (ctx.tracks) {
         m->track.names = ctx.tracks->names;
         m->track.index = ctx.tracks->selected;
     }
     m->friend_shown = MenuItem();
-    m->friend_shown.label = "Player";
+    m->friend_shown.label = N_("Player");
     m->friend_shown.kind = ITEM_CHOICE;
-    for (int i = 0; i < FRIENDS; ++i)
-        m->friend_shown.names.push_back("Player " + std::to_string(i + 2));
+    m->friend_shown.names = {N_("Player 2"), N_("Player 3"), N_("Player 4")};
+    m->friend_shown.names.resize(FRIENDS);
     m->keys_shown = MenuItem();
-    m->keys_shown.label = "Keyboard and Mouse";
+    m->keys_shown.label = N_("Keyboard and Mouse");
     m->keys_shown.kind = ITEM_CHOICE;
-    m->keys_shown.names = {"Player 1", "Second Key Set"};
+    m->keys_shown.names = {N_("Player 1"), N_("Second Key Set")};
 }
 
 void menus_sync_track(Menus *m, const MenuContext &ctx)
@@ -386,4 +393,56 @@ void menus_poll_servers(Menus *m, MenuContext *ctx, double now)
             show_message((b->list_error + "\n").c_str());
     }
     browser_poll(b, now);
+}
+
+std::string menu_label(const char *label, int number)
+{
+    const char *shown = translate(label);
+    const char *number_at = strstr(shown, "%d");
+    if (!number_at)
+        return shown;
+    // One "%d" and no other directive, or the English form.
+    if (strchr(shown, '%') != number_at || strchr(number_at + 1, '%'))
+        shown = strstr(label, "%d") ? label : "%d";
+    char text[256];
+    snprintf(text, sizeof text, shown, number);
+    return text;
+}
+
+const char *menu_page_title(const Menus &m)
+{
+    switch (m.page) {
+    case PAGE_NEW_RACE:
+        return N_("New Race");
+    case PAGE_CHOOSER:
+        return m.chooser_title;
+    case PAGE_PLAYBACK:
+        return N_("Playback Race");
+    case PAGE_SERIES_LIST:
+        return N_("Points Series");
+    case PAGE_TIME_TRIAL:
+        return N_("Time Trial");
+    case PAGE_BIKE_SETUP:
+        return N_("Bike Setup");
+    case PAGE_OTHER_PLAYERS:
+        return N_("Other Players");
+    case PAGE_SUSPENSION:
+        return N_("Suspension and Gearing");
+    case PAGE_STABILITY:
+        return N_("Advanced Stability Setup");
+    case PAGE_CONTROLS:
+        return N_("Customize Controls");
+    case PAGE_HELP:
+        return N_("Help");
+    case PAGE_GRAPHICS:
+        return N_("Graphics/Sound Setup");
+    case PAGE_MULTIPLAYER:
+        return N_("Multiplayer");
+    case PAGE_RECORDS:
+        return N_("Lap Records");
+    case PAGE_ANALYSIS:
+        return N_("Lap Analysis");
+    default:
+        return nullptr;
+    }
 }

@@ -68,6 +68,7 @@ enum RowKind { ROW_BUTTON, ROW_SLIDER, ROW_CHOICE, ROW_CHOOSER, ROW_TEXT, ROW_BI
 struct MenuRow {
     RowKind kind = ROW_BUTTON;
     const char *label = "";
+    int label_number = 0;     // shown where the label holds "%d"
     MenuItem *item = nullptr; // sliders, choices, text fields and bindings
     int action = 0;           // what activating a button does
     int entry = -1;           // list rows: the entry's index in its list, -1 for none
@@ -223,3 +224,11 @@ bool capture_axes_step(Menus *menus, MenuContext *context);
 // Applies a changed set-up row to the player's rider when the watched slot
 // holds it; otherwise it reaches the player at the next race.
 void apply_setup_change(MenuContext *context);
+
+// A label as shown: looked up in the language in use, with its number
+// where it holds "%d".
+std::string menu_label(const char *label, int number = 0);
+
+// The open page's title in English (null for a page without one); the
+// series page shows its series' name instead.
+const char *menu_page_title(const Menus &m);

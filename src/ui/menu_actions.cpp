@@ -5,6 +5,7 @@
 #include "net/client.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/language.h"
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "platform/names.h"
@@ -35,7 +36,7 @@ void before_race(Menus *m, MenuContext *ctx)
 {
     menu_set_page(m, PAGE_CLOSED);
     if (ctx->net && net_connected(*ctx->net)) {
-        show_message("Disconnecting\n");
+        show_message(_("Disconnecting\n"));
         net_leave(ctx->net, ctx->sim);
     }
     fill_race_settings(ctx->sim, *ctx->config, *ctx->tracks, ctx->practice, ctx->learning, ctx->debug > 0);
@@ -91,7 +92,7 @@ void start_time_trial(Menus *m, MenuContext *ctx)
     GameFile *f = server_record ? gf_open(record.c_str(), "rb") : nullptr;
     gf_close(f);
     if (server_record && !f)
-        show_message("No server record lap of this track: racing your own best\n");
+        show_message(_("No server record lap of this track: racing your own best\n"));
     ctx->sim->demo.trial_ghost = f ? record : std::string();
     race_start(ctx->sim, nullptr, false, false, 0, last.laps, last.skill, last.seed);
 }
@@ -115,7 +116,7 @@ void start_playback(Menus *m, MenuContext *ctx, int entry)
         lineup[human] = 1;
         record = c->record.index == 1;
         if (record && file == default_demo) {
-            show_message("Can't record and play from same file - recording disabled");
+            show_message(_("Can't record and play from same file - recording disabled"));
             record = false;
         }
     }
@@ -132,7 +133,7 @@ void connect_or_disconnect(Menus *m, MenuContext *ctx)
     if (net_connected(*net) || !net->server.empty()) {
         // Leaving: the server hears it at once and the connection closes.
         net_leave(net, ctx->sim);
-        show_message("Disconnected\n");
+        show_message(_("Disconnected\n"));
         return;
     }
     std::string text = c->server_name.text;
@@ -237,7 +238,7 @@ void menu_act(Menus *m, MenuContext *ctx, const MenuRow &r)
             net_address_text(found[(size_t)r.entry].address, address, sizeof address);
             ctx->config->server_name.text = address;
             if (found[(size_t)r.entry].info.password && (!ctx->net || ctx->net->password.empty()))
-                show_message("This server needs a password (--password)\n");
+                show_message(_("This server needs a password (--password)\n"));
             connect_or_disconnect(m, ctx);
         } else if (m->page == PAGE_SERIES_LIST && ctx->series && r.entry < (int)ctx->series->series.size()) {
             ctx->series->selected = r.entry;
@@ -259,10 +260,10 @@ void menu_act(Menus *m, MenuContext *ctx, const MenuRow &r)
         // The players of a series begun are the standings' own.
         list.players = ctx->config->players.index + 1;
         if (s->completed > 0 && s->players != list.players) {
-            char text[96];
-            snprintf(text, sizeof text, "This series is ridden by %d player%s: Reset Points to change", s->players,
-                     s->players == 1 ? "" : "s");
-            show_message(text);
+            show_messagef(translate_plural("This series is ridden by %d player: Reset Points to change",
+                                           "This series is ridden by %d players: Reset Points to change",
+                                           (unsigned long)s->players),
+                          s->players);
         }
         if (series_start_event(&list, ctx->sim, ctx->tracks, list.selected, entered, record)) {
             // Restart Race starts this event again, not the last New Race.
@@ -287,7 +288,7 @@ void menu_act(Menus *m, MenuContext *ctx, const MenuRow &r)
     case ACT_RESTART:
         if (ctx->net && net_connected(*ctx->net) && ctx->net->state == NET_RACING) {
             net_request_restart(ctx->net);
-            show_message("Requesting restart\n");
+            show_message(_("Requesting restart\n"));
         }
         menu_set_page(m, PAGE_CLOSED);
         break;
@@ -398,19 +399,19 @@ bool quick_restart(Menus *m, MenuContext *ctx)
     if (!ctx->sim)
         return false;
     if (ctx->net && net_connected(*ctx->net)) {
-        show_message("Quick restart is for races offline: ask the server with Request Restart");
+        show_message(_("Quick restart is for races offline: ask the server with Request Restart"));
         return false;
     }
     const LastRace last = m->last_race;
     if (!last.known) {
-        show_message("No race to restart yet");
+        show_message(_("No race to restart yet"));
         return false;
     }
     if (last.series >= 0) {
         if (!ctx->series)
             return false;
         if (!series_event_running(*ctx->series, last.series, last.series_event, last.entered)) {
-            show_message("The event's result is in the standings: the next starts from Points Series");
+            show_message(_("The event's result is in the standings: the next starts from Points Series"));
             return false;
         }
         before_race(m, ctx);
@@ -439,7 +440,7 @@ bool analyse_race(Menus *m, MenuContext *ctx)
     // being played; else the race's own recording.
     if (sim->race.time_trial) {
         if (sim->demo.ridden_lap.empty()) {
-            show_message("Lap analysis: finish a lap first\n");
+            show_message(_("Lap analysis: finish a lap first\n"));
             return false;
         }
         analysis_open(m, sim->demo.ridden_lap, sim->demo.ridden_lap_ghost);
@@ -450,7 +451,7 @@ bool analyse_race(Menus *m, MenuContext *ctx)
         return true;
     }
     if (!sim->demo.out) {
-        show_message("Lap analysis needs the race recorded (Record Demo)\n");
+        show_message(_("Lap analysis needs the race recorded (Record Demo)\n"));
         return false;
     }
     const std::string &name = sim->demo.record_name;

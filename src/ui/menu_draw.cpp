@@ -2,6 +2,7 @@
 // extras and the build label; and the chat page.
 #include "net/browser.h"
 #include "net/client.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "platform/tick_math.h"
 #include "platform/utf8.h"
@@ -91,12 +92,13 @@ void draw_row(const Menus &m, const MenuRow &row, int index)
             band = selected ? green_selected_band : green_band;
             text = selected ? green_selected_text : value_text;
         }
-        draw_band_text(box, pad, band, text, row.label);
+        draw_band_text(box, pad, band, text, menu_label(row.label, row.label_number).c_str());
         return;
     }
     if (row.kind == ROW_NOTE) {
         float split = box.l + (box.r - box.l) * row.label_fraction;
-        draw_band_text({box.l, box.t, split - pad, box.b, box.unit}, pad, label_band, label_text, row.label);
+        draw_band_text({box.l, box.t, split - pad, box.b, box.unit}, pad, label_band, label_text,
+                       menu_label(row.label, row.label_number).c_str());
         draw_band_text({split + pad, box.t, box.r, box.b, box.unit}, pad, value_band, value_text, row.text.c_str());
         return;
     }
@@ -109,13 +111,13 @@ void draw_row(const Menus &m, const MenuRow &row, int index)
     // A label part and a value part.
     float split = box.l + (box.r - box.l) * row.label_fraction;
     Box label = {box.l, box.t, split - pad, box.b, box.unit}, value = {split + pad, box.t, box.r, box.b, box.unit};
-    draw_band_text(label, pad, label_band, label_text, row.label);
+    draw_band_text(label, pad, label_band, label_text, menu_label(row.label, row.label_number).c_str());
     const MenuItem &item = *row.item;
     char buffer[96];
     switch (row.kind) {
     case ROW_CHOICE:
     case ROW_CHOOSER:
-        draw_band_text(value, pad, band, text, choice_name(item));
+        draw_band_text(value, pad, band, text, translate(choice_name(item)));
         break;
     case ROW_SLIDER: {
         fill(value.l - pad, value.t - pad, value.r + pad, value.b + pad, band);
@@ -148,15 +150,15 @@ void draw_row(const Menus &m, const MenuRow &row, int index)
     }
     case ROW_BINDING: {
         const ControlBinding &b = item.binding;
-        const char *shown = "None";
+        const char *shown = _("None");
         if (&b == m.capturing)
-            shown = "<<PRESS A KEY>>";
+            shown = _("<<PRESS A KEY>>");
         else if (!row.text.empty())
             shown = row.text.c_str(); // the device's own names for its parts
         else if (b.key_name)
             shown = b.key_name;
         else if (b.axis_name) {
-            snprintf(buffer, sizeof buffer, "%s %s", b.axis_name, b.hi < 0 ? "(Negative)" : "(Positive)");
+            snprintf(buffer, sizeof buffer, "%s %s", b.axis_name, b.hi < 0 ? _("(Negative)") : _("(Positive)"));
             shown = buffer;
         }
         draw_band_text(value, pad, band, text, shown);
@@ -171,45 +173,7 @@ void draw_title(const Menus &m, const char *title)
 {
     MenuGrid g = menu_grid(m.width, m.height, 32);
     Box b = {g.x(1), g.y(1), g.x(16), g.y(2), g.unit};
-    draw_band_text(b, g.unit * 0.125f, label_band, label_text, title);
-}
-
-const char *page_title(const Menus &m)
-{
-    switch (m.page) {
-    case PAGE_NEW_RACE:
-        return "New Race";
-    case PAGE_CHOOSER:
-        return m.chooser_title;
-    case PAGE_PLAYBACK:
-        return "Playback Race";
-    case PAGE_SERIES_LIST:
-        return "Points Series";
-    case PAGE_TIME_TRIAL:
-        return "Time Trial";
-    case PAGE_BIKE_SETUP:
-        return "Bike Setup";
-    case PAGE_OTHER_PLAYERS:
-        return "Other Players";
-    case PAGE_SUSPENSION:
-        return "Suspension and Gearing";
-    case PAGE_STABILITY:
-        return "Advanced Stability Setup";
-    case PAGE_CONTROLS:
-        return "Customize Controls";
-    case PAGE_HELP:
-        return "Help";
-    case PAGE_GRAPHICS:
-        return "Graphics/Sound Setup";
-    case PAGE_MULTIPLAYER:
-        return "Multiplayer";
-    case PAGE_RECORDS:
-        return "Lap Records";
-    case PAGE_ANALYSIS:
-        return "Lap Analysis";
-    default:
-        return nullptr;
-    }
+    draw_band_text(b, g.unit * 0.125f, label_band, label_text, translate(title));
 }
 
 void graphics_extras(const Menus &m, const MenuContext &ctx)
@@ -222,11 +186,11 @@ void graphics_extras(const Menus &m, const MenuContext &ctx)
         Box b = {g.x(row.x + row.width + 0.5f), g.y(row.y), g.x(row.x + 24), g.y(row.y + 1), g.unit * 0.75f};
         fill(b.l, b.t, b.r, b.b, found ? Rgba{0, 1, 0, 0.5f} : Rgba{1, 0, 0, 0.5f});
         text_at(b.l + g.unit * 0.2f, b.t + g.unit * 0.125f, b.unit,
-                found ? Rgba{0.9f, 0.9f, 0.9f, 1} : Rgba{0, 0, 0, 1}, found ? "Detected" : "Not Detected");
+                found ? Rgba{0.9f, 0.9f, 0.9f, 1} : Rgba{0, 0, 0, 1}, found ? _("Detected") : _("Not Detected"));
     }
     float centre = g.x(graphics_grid * 2 / 3);
-    text_centred(centre, g.y(29.75f), g.unit, {1, 0, 0, 1}, "Some settings will not take effect until next restart");
-    text_centred(centre, g.y(31.25f), g.unit * 0.75f, label_text, "Driver info:");
+    text_centred(centre, g.y(29.75f), g.unit, {1, 0, 0, 1}, _("Some settings will not take effect until next restart"));
+    text_centred(centre, g.y(31.25f), g.unit * 0.75f, label_text, _("Driver info:"));
     const std::string *info[] = {&gl_caps.vendor, &gl_caps.renderer, &gl_caps.version};
     for (int i = 0; i < 3; ++i)
         text_centred(centre, g.y(32.25f + 0.9f * (float)i), g.unit * 0.75f, label_text, info[i]->c_str());
@@ -273,18 +237,18 @@ void records_extras(const Menus &m, const MenuContext &ctx)
     const NetClient *net = ctx.net;
     float y = 8.5f;
     if (!net || !net_connected(*net) || !net->records_known) {
-        text_at(g.x(1), g.y(y), g.unit, label_text, "Join a race server to see its lap records.");
+        text_at(g.x(1), g.y(y), g.unit, label_text, _("Join a race server to see its lap records."));
         return;
     }
-    std::string heading = "Lap records of " + net->records.track;
+    std::string heading = std::string(_("Lap records of")) + " " + net->records.track;
     text_at(g.x(1), g.y(y), g.unit, label_text, heading.c_str());
     const float columns[] = {1, 3, 9, 22, 32};
-    const char *headings[] = {"", "Time", "Rider", "Bike", "Date"};
+    const char *headings[] = {"", N_("Time"), N_("Rider"), N_("Bike"), N_("Date")};
     y += 1.5f;
     for (int i = 1; i < 5; ++i)
-        text_at(g.x(columns[i]), g.y(y), g.unit, label_text, headings[i]);
+        text_at(g.x(columns[i]), g.y(y), g.unit, label_text, translate(headings[i]));
     if (net->records.laps.empty())
-        text_at(g.x(columns[1]), g.y(y + 1.25f), g.unit, value_text, "No laps timed yet");
+        text_at(g.x(columns[1]), g.y(y + 1.25f), g.unit, value_text, _("No laps timed yet"));
     for (size_t i = 0; i < net->records.laps.size(); ++i) {
         const LapRecord &lap = net->records.laps[i];
         y += 1.25f;
@@ -298,12 +262,12 @@ void records_extras(const Menus &m, const MenuContext &ctx)
     char status[96] = "";
     const Transfer &ghost = net->ghost;
     if (ghost.active && ghost.total > 0)
-        snprintf(status, sizeof status, "Downloading the record lap: %d %%",
+        snprintf(status, sizeof status, _("Downloading the record lap: %d %%"),
                  (int)(100.0 * ghost.pieces_in / std::max<size_t>(ghost.have.size(), 1)));
     else if (ghost.active)
-        snprintf(status, sizeof status, "Asking for the record lap...");
+        snprintf(status, sizeof status, "%s", _("Asking for the record lap..."));
     else if (!net->ghost_saved.empty())
-        snprintf(status, sizeof status, "Record lap saved: Time Trial, Ghost \"Server Record\"");
+        snprintf(status, sizeof status, "%s", _("Record lap saved: Time Trial, Ghost \"Server Record\""));
     text_at(g.x(17), g.y(4.875f), g.unit, value_text, status);
 }
 
@@ -318,15 +282,15 @@ void server_list_extras(const Menus &m, const MenuContext &ctx)
         if (r.kind == ROW_LIST && !first)
             first = &r;
     const float fractions[] = {0, 0.31f, 0.53f, 0.63f, 0.74f, 0.9f};
-    const char *headings[] = {"Server", "Track", "Riders", "Race", "Entry", "Ping"};
+    const char *headings[] = {N_("Server"), N_("Track"), N_("Riders"), N_("Race"), N_("Entry"), N_("Ping")};
     float left = g.x(1), right = g.x(41);
     float heading_y = first ? (float)first->rect[1] - g.unit * 1.25f : g.y(12);
     if (found.empty()) {
-        text_at(left, heading_y, g.unit, label_text, "Looking for servers on the LAN and the list service...");
+        text_at(left, heading_y, g.unit, label_text, _("Looking for servers on the LAN and the list service..."));
         return;
     }
     for (int i = 0; i < 6; ++i)
-        text_at(left + (right - left) * fractions[i], heading_y, g.unit, label_text, headings[i]);
+        text_at(left + (right - left) * fractions[i], heading_y, g.unit, label_text, translate(headings[i]));
     for (const MenuRow &r : m.rows) {
         if (r.kind != ROW_LIST || r.entry < 0 || r.entry >= (int)found.size())
             continue;
@@ -334,14 +298,15 @@ void server_list_extras(const Menus &m, const MenuContext &ctx)
         char riders[16], length[24], ping[16];
         snprintf(riders, sizeof riders, "%d/%d", f.info.riders, f.info.max_riders);
         if (f.info.minutes > 0)
-            snprintf(length, sizeof length, "%d min", f.info.minutes);
+            snprintf(length, sizeof length, _("%d min"), f.info.minutes);
         else
-            snprintf(length, sizeof length, "%d laps", f.info.laps);
+            snprintf(length, sizeof length, translate_plural("%d lap", "%d laps", (unsigned long)f.info.laps),
+                     f.info.laps);
         if (f.ping >= 0)
             snprintf(ping, sizeof ping, "%d ms", (int)(f.ping * 1000 + 0.5));
         else
             snprintf(ping, sizeof ping, "-"); // listed with its info, not asked yet
-        const char *cells[] = {f.info.track.c_str(), riders, length, f.info.password ? "Password" : "Open", ping};
+        const char *cells[] = {f.info.track.c_str(), riders, length, f.info.password ? _("Password") : _("Open"), ping};
         float x0 = (float)r.rect[0], x1 = (float)r.rect[2];
         float y = (float)r.rect[1] + g.unit * 0.125f;
         for (int i = 0; i < 5; ++i)
@@ -360,10 +325,10 @@ void multiplayer_extras(const Menus &m, const MenuContext &ctx)
         return;
     MenuGrid g = menu_grid(m.width, m.height, 32);
     const float columns[] = {0.5f, 4, 8, 12, 20};
-    const char *headings[] = {"Slot", "Ping", "No.", "Bike", "Name"};
+    const char *headings[] = {N_("Slot"), N_("Ping"), N_("No."), N_("Bike"), N_("Name")};
     float y = 10;
     for (int i = 0; i < 5; ++i)
-        text_at(g.x(columns[i]), g.y(y), g.unit, label_text, headings[i]);
+        text_at(g.x(columns[i]), g.y(y), g.unit, label_text, translate(headings[i]));
     int shown = 0;
     for (int slot = 0; slot < SLOTS; ++slot) {
         if (net->lineup[slot] != 1 && net->lineup[slot] != 5)
@@ -449,7 +414,7 @@ void menu_draw(Menus *m, MenuContext *ctx, int width, int height)
         const SeriesList *series = ctx->series;
         if (m->page == PAGE_SERIES && series && series->selected < (int)series->series.size())
             draw_title(*m, series->series[series->selected].name.c_str());
-        else if (const char *title = page_title(*m))
+        else if (const char *title = menu_page_title(*m))
             draw_title(*m, title);
         for (size_t i = 0; i < m->rows.size(); ++i)
             draw_row(*m, m->rows[i], (int)i);
@@ -458,9 +423,9 @@ void menu_draw(Menus *m, MenuContext *ctx, int width, int height)
             float alpha = std::clamp(10 - (float)message_log.clock, 0.0f, 1.0f);
             if (alpha > 0) {
                 text_centred(w / 2, h - 3 * g.unit, g.unit, {1, 1, 1, alpha},
-                             "Although this software depicts real objects and places, it is not");
+                             _("Although this software depicts real objects and places, it is not"));
                 text_centred(w / 2, h - 2 * g.unit, g.unit, {1, 1, 1, alpha},
-                             "endorsed by or affiliated with any of the subjects depicted.");
+                             _("endorsed by or affiliated with any of the subjects depicted."));
             }
         } else if (m->page == PAGE_GRAPHICS) {
             graphics_extras(*m, *ctx);
@@ -478,13 +443,13 @@ void menu_draw(Menus *m, MenuContext *ctx, int width, int height)
             }
         } else if (m->page == PAGE_CONTROLS) {
             MenuGrid g = menu_grid(width, height, 42);
-            text_at(g.x(28.5f), g.y(4.5f), g.unit, label_text, "Pad");
+            text_at(g.x(28.5f), g.y(4.5f), g.unit, label_text, _("Pad"));
         } else if (m->page == PAGE_BIKE_SETUP || m->page == PAGE_OTHER_PLAYERS || m->page == PAGE_CHOOSER) {
             garage_extras(*m, *ctx, width, height);
         } else if (m->page == PAGE_EXIT) {
             MenuGrid g = menu_grid(width, height, 25);
             text_centred(w / 2, g.y(10), g.unit, {1, 1, 1, 1}, "Rutvale");
-            text_centred(w / 2, g.y(11.5f), g.unit, {1, 1, 1, 1}, "Press any key to exit or ESC to keep playing");
+            text_centred(w / 2, g.y(11.5f), g.unit, {1, 1, 1, 1}, _("Press any key to exit or ESC to keep playing"));
         }
     }
     // The build label at the bottom right.

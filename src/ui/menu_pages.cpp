@@ -3,6 +3,7 @@
 
 #include "net/browser.h"
 #include "net/client.h"
+#include "platform/language.h"
 #include "platform/names.h"
 #include "platform/pads.h"
 #include "track/track_list.h"
@@ -28,6 +29,7 @@ struct Column {
         MenuRow r;
         r.kind = kind;
         r.label = item && !*label ? item->label : label;
+        r.label_number = item && !*label ? item->label_number : 0;
         r.item = item;
         r.action = action;
         r.x = x, r.y = y, r.width = width, r.grid = grid, r.label_fraction = fraction;
@@ -58,7 +60,7 @@ void list_rows(std::vector<MenuRow> *rows, float y, const std::vector<std::strin
 {
     float x = (page_width - 42) / 2;
     Column c{rows, x, y, 42};
-    c.button("Prev Page", ACT_PREV_PAGE, 42);
+    c.button(N_("Prev Page"), ACT_PREV_PAGE, 42);
     c.gap();
     float top = c.y;
     for (int i = 0; i < LIST_PAGE_ROWS; ++i) {
@@ -71,27 +73,33 @@ void list_rows(std::vector<MenuRow> *rows, float y, const std::vector<std::strin
         }
     }
     c.y = top + 10 * row_pitch + group_gap;
-    c.button("Next Page", ACT_NEXT_PAGE, 42);
+    c.button(N_("Next Page"), ACT_NEXT_PAGE, 42);
 }
 
 void main_page(std::vector<MenuRow> *rows, const Menus &m, const MenuContext &ctx)
 {
     Column c{rows, 1, 4.5f, 15};
-    c.button("New Race", PAGE_NEW_RACE);
-    c.button("Playback Race", PAGE_PLAYBACK);
-    c.button("Points Series", PAGE_SERIES_LIST);
-    c.button("Time Trial", PAGE_TIME_TRIAL);
-    c.button("Multiplayer", PAGE_MULTIPLAYER);
-    c.button("Bike Setup", PAGE_BIKE_SETUP);
-    c.button("Graphics/Sound Setup", PAGE_GRAPHICS);
-    c.button("Customize Controls", PAGE_CONTROLS);
-    c.button("Help", PAGE_HELP);
+    c.button(N_("New Race"), PAGE_NEW_RACE);
+    c.button(N_("Playback Race"), PAGE_PLAYBACK);
+    c.button(N_("Points Series"), PAGE_SERIES_LIST);
+    c.button(N_("Time Trial"), PAGE_TIME_TRIAL);
+    c.button(N_("Multiplayer"), PAGE_MULTIPLAYER);
+    c.button(N_("Bike Setup"), PAGE_BIKE_SETUP);
+    c.button(N_("Graphics/Sound Setup"), PAGE_GRAPHICS);
+    c.button(N_("Customize Controls"), PAGE_CONTROLS);
+    c.button(N_("Help"), PAGE_HELP);
+    c.gap();
+    c.width = 17;
+    c.fraction = 0.4f;
+    c.item(&ctx.config->language);
+    c.item(&ctx.config->colours);
+    c.width = 15;
     // Over a race or time trial started offline: start it again (F5 in the
     // race does the same).
     if (m.last_race.known && !(ctx.net && net_connected(*ctx.net)))
-        c.button("Restart Race", ACT_QUICK_RESTART);
+        c.button(N_("Restart Race"), ACT_QUICK_RESTART);
     c.gap();
-    c.button("Quit", ACT_QUIT);
+    c.button(N_("Quit"), ACT_QUIT);
 }
 
 void new_race_page(std::vector<MenuRow> *rows, Menus *m, Config *cfg)
@@ -99,8 +107,8 @@ void new_race_page(std::vector<MenuRow> *rows, Menus *m, Config *cfg)
     Column left{rows, 1, first_row, 20}, right{rows, 22, first_row, 20};
     left.fraction = 0.375f;
     right.fraction = 0.45f;
-    left.button("Back to Main Menu", PAGE_MAIN);
-    right.button("Start", ACT_START_RACE).green = true;
+    left.button(N_("Back to Main Menu"), PAGE_MAIN);
+    right.button(N_("Start"), ACT_START_RACE).green = true;
     left.gap(), right.gap();
     left.chooser(&m->track);
     right.item(&cfg->record);
@@ -120,7 +128,7 @@ void new_race_page(std::vector<MenuRow> *rows, Menus *m, Config *cfg)
 void chooser_page(std::vector<MenuRow> *rows, Menus *m)
 {
     Column c{rows, 1, first_row, 15};
-    c.button("Cancel", ACT_CANCEL);
+    c.button(N_("Cancel"), ACT_CANCEL);
     c.gap();
     static const std::vector<std::string> none;
     list_rows(rows, c.y, m->chooser ? m->chooser->names : none, m->chooser_list_page);
@@ -129,7 +137,7 @@ void chooser_page(std::vector<MenuRow> *rows, Menus *m)
 void playback_page(std::vector<MenuRow> *rows, Menus *m, MenuContext *ctx)
 {
     Column c{rows, 1, first_row, 15};
-    c.button("Back to Main Menu", PAGE_MAIN);
+    c.button(N_("Back to Main Menu"), PAGE_MAIN);
     c.gap();
     c.width = 28;
     c.item(&ctx->config->playback_mode);
@@ -141,7 +149,7 @@ void playback_page(std::vector<MenuRow> *rows, Menus *m, MenuContext *ctx)
 void series_list_page(std::vector<MenuRow> *rows, Menus *m, MenuContext *ctx)
 {
     Column c{rows, 1, first_row, 15};
-    c.button("Back to Main Menu", PAGE_MAIN);
+    c.button(N_("Back to Main Menu"), PAGE_MAIN);
     c.gap();
     list_rows(rows, c.y, series_names(*ctx), m->series_list_page);
 }
@@ -150,20 +158,20 @@ void series_page(std::vector<MenuRow> *rows, Config *cfg)
 {
     Column c{rows, 1, first_row, 20}, right{rows, 22, first_row, 20};
     right.fraction = 0.45f;
-    c.button("Back to Points Series List", PAGE_SERIES_LIST, 20);
+    c.button(N_("Back to Points Series List"), PAGE_SERIES_LIST, 20);
     c.gap();
     right.y = c.y;
-    c.button("Enter Next Event", ACT_SERIES_ENTER, 20).green = true;
+    c.button(N_("Enter Next Event"), ACT_SERIES_ENTER, 20).green = true;
     right.item(&cfg->players);
-    c.button("Practice Next Event", ACT_SERIES_PRACTICE, 20);
-    c.button("Reset Points", ACT_SERIES_RESET, 20);
+    c.button(N_("Practice Next Event"), ACT_SERIES_PRACTICE, 20);
+    c.button(N_("Reset Points"), ACT_SERIES_RESET, 20);
 }
 
 void time_trial_page(std::vector<MenuRow> *rows, Menus *m, Config *cfg)
 {
     Column c{rows, 1, first_row, 15};
-    c.button("Back to Main Menu", PAGE_MAIN);
-    c.button("Start", ACT_START_TRIAL).green = true;
+    c.button(N_("Back to Main Menu"), PAGE_MAIN);
+    c.button(N_("Start"), ACT_START_TRIAL).green = true;
     c.gap();
     c.width = 30;
     c.chooser(&m->track);
@@ -174,11 +182,11 @@ void time_trial_page(std::vector<MenuRow> *rows, Menus *m, Config *cfg)
 
 void bike_setup_page(std::vector<MenuRow> *rows, Config *c)
 {
-    Column left{rows, 1, first_row, 20, 32, 0.33f}, right{rows, 22, first_row, 19.67f, 32, 0.67f};
-    left.button("Back to Main Menu", PAGE_MAIN);
-    left.button("Suspension and Gearing", PAGE_SUSPENSION);
-    left.button("Advanced Stability Setup", PAGE_STABILITY);
-    left.button("Other Players", PAGE_OTHER_PLAYERS);
+    Column left{rows, 1, first_row, 20, 32, 0.45f}, right{rows, 22, first_row, 19.67f, 32, 0.62f};
+    left.button(N_("Back to Main Menu"), PAGE_MAIN);
+    left.button(N_("Suspension and Gearing"), PAGE_SUSPENSION);
+    left.button(N_("Advanced Stability Setup"), PAGE_STABILITY);
+    left.button(N_("Other Players"), PAGE_OTHER_PLAYERS);
     left.gap();
     left.item(&c->bike);
     left.item(&c->name);
@@ -186,7 +194,7 @@ void bike_setup_page(std::vector<MenuRow> *rows, Config *c)
     for (MenuItem *skin : {&c->rider_texture, &c->head_texture, &c->bike_texture, &c->wheel_texture})
         left.chooser(skin);
     left.gap();
-    left.fraction = 0.5f;
+    left.fraction = 0.6f;
     for (MenuItem *s :
          {&c->stability, &c->auto_clutch_rpms, &c->brake_torque, &c->rear_brake_torque, &c->max_dab_speed})
         left.item(s);
@@ -199,7 +207,7 @@ void bike_setup_page(std::vector<MenuRow> *rows, Config *c)
 void other_players_page(std::vector<MenuRow> *rows, Menus *m, Config *c)
 {
     Column col{rows, 1, first_row, 15};
-    col.button("Back to Bike Setup Menu", PAGE_BIKE_SETUP);
+    col.button(N_("Back to Bike Setup Menu"), PAGE_BIKE_SETUP);
     col.gap();
     col.width = 30;
     col.item(&m->friend_shown);
@@ -215,7 +223,7 @@ void other_players_page(std::vector<MenuRow> *rows, Menus *m, Config *c)
 void slider_page(std::vector<MenuRow> *rows, std::initializer_list<MenuItem *> items)
 {
     Column c{rows, 1, first_row, 15};
-    c.button("Back to Bike Setup Menu", PAGE_BIKE_SETUP);
+    c.button(N_("Back to Bike Setup Menu"), PAGE_BIKE_SETUP);
     c.gap();
     c.width = 32;
     for (MenuItem *item : items)
@@ -235,7 +243,7 @@ std::string binding_shown(const MenuContext &ctx, const ControlBinding &b)
     int direction = b.axis_name ? (b.hi < 0 ? -1 : 1) : 0;
     if (ctx.window)
         return control_label(ctx.window, name, direction);
-    return direction ? std::string(name) + (direction < 0 ? " (Negative)" : " (Positive)") : name;
+    return direction ? std::string(name) + (direction < 0 ? _(" (Negative)") : _(" (Positive)")) : name;
 }
 
 // Help: every control with its key and pad binding as they are now, what
@@ -245,7 +253,7 @@ void help_page(std::vector<MenuRow> *rows, MenuContext *ctx)
     const Config &cfg = *ctx->config;
     const float grid = 42;
     Column c{rows, 1, 3, 20, grid};
-    c.button("Back to Main Menu", PAGE_MAIN, 20);
+    c.button(N_("Back to Main Menu"), PAGE_MAIN, 20);
     const float top = 5.5f;
     for (int i = 0; i < BINDINGS; ++i) {
         Column b{rows, i < BINDINGS / 2 ? 1.0f : 28.5f, top + (float)(i % (BINDINGS / 2)) * row_pitch, 26.5f, grid,
@@ -258,17 +266,17 @@ void help_page(std::vector<MenuRow> *rows, MenuContext *ctx)
             r.text += "   /   " + pad;
     }
     static const char *const lines[][2] = {
-        {"Riding", "Hold the throttle as the gate drops; ease it where the back wheel spins."},
-        {"", "Lean forward up hills and out of turns, back for landings and braking."},
-        {"", "The front brake stops hardest; the rear locks and slides the bike round."},
-        {"", "Sit/Dab puts a foot down in tight turns; the clutch saves a stall."},
-        {"HUD", "Pitboard (lower left): your number, lap L, place P, gap to the leader."},
-        {"", "Tachometer (lower right): engine speed and gear. Map: riders on the track."},
-        {"Keys", "Esc: these menus. F5: the race again. F6: lap analysis. Tab: the next view. Pause: stop."},
+        {N_("Riding"), N_("Hold the throttle as the gate drops; ease it where the back wheel spins.")},
+        {"", N_("Lean forward up hills and out of turns, back for landings and braking.")},
+        {"", N_("The front brake stops hardest; the rear locks and slides the bike round.")},
+        {"", N_("Sit/Dab puts a foot down in tight turns; the clutch saves a stall.")},
+        {N_("HUD"), N_("Pitboard (lower left): your number, lap L, place P, gap to the leader.")},
+        {"", N_("Tachometer (lower right): engine speed and gear. Map: riders on the track.")},
+        {N_("Keys"), N_("Esc: these menus. F5: the race again. F6: lap analysis. Tab: the next view. Pause: stop.")},
     };
     Column t{rows, 1, top + (BINDINGS / 2) * row_pitch + group_gap, 54, grid, 0.14f};
     for (const auto &line : lines)
-        t.add(ROW_NOTE, line[0]).text = line[1];
+        t.add(ROW_NOTE, line[0]).text = _(line[1]);
 }
 
 void controls_page(std::vector<MenuRow> *rows, Menus *m, MenuContext *ctx)
@@ -276,7 +284,7 @@ void controls_page(std::vector<MenuRow> *rows, Menus *m, MenuContext *ctx)
     Config *cfg = ctx->config;
     const float grid = 42, width = 26.5f, top = 6;
     Column c{rows, 1, 3, 20, grid};
-    c.button("Back to Main Menu", PAGE_MAIN, 20);
+    c.button(N_("Back to Main Menu"), PAGE_MAIN, 20);
     // The left column shows player 1's keys or, for a friend sharing the
     // keyboard on a split screen, the second key set's riding controls.
     Column shown{rows, 1, top - row_pitch, width, grid, 0.4f};
@@ -287,7 +295,7 @@ void controls_page(std::vector<MenuRow> *rows, Menus *m, MenuContext *ctx)
             if (set == 1 && i == 0) {
                 // Above the pad's column, reached after the keys.
                 Column d{rows, 28.5f, 3, 20, grid};
-                d.button("Default Pad Layout", ACT_PAD_DEFAULTS, 20);
+                d.button(N_("Default Pad Layout"), ACT_PAD_DEFAULTS, 20);
             }
             Column b{rows, set == 1 ? 28.5f : 1.0f, top + (float)i * row_pitch, width, grid, 0.4f};
             MenuRow &r = b.item(&binding_set(cfg, set)[i]);
@@ -304,7 +312,7 @@ void controls_page(std::vector<MenuRow> *rows, Menus *m, MenuContext *ctx)
         PadSetting *setting = p.connected ? pad_setting(cfg, p.name) : nullptr;
         if (!setting || zones.y > grid - 2)
             continue;
-        std::string label = "Dead Zone " + (p.product.empty() ? p.name : p.product);
+        std::string label = std::string(_("Dead Zone")) + " " + (p.product.empty() ? p.name : p.product);
         zones.add(ROW_SLIDER, name_intern(label.c_str()), &setting->dead_zone);
     }
 }
@@ -315,11 +323,12 @@ void controls_page(std::vector<MenuRow> *rows, Menus *m, MenuContext *ctx)
 void graphics_page(std::vector<MenuRow> *rows, Config *c)
 {
     Column left{rows, 1, first_row, 24, graphics_grid}, right{rows, 26.5f, first_row, 23.5f, graphics_grid};
-    left.button("Back to Main Menu", PAGE_MAIN);
+    left.button(N_("Back to Main Menu"), PAGE_MAIN);
+    left.fraction = right.fraction = 0.58f;
     left.gap();
-    left.item(&c->video_mode);
-    left.item(&c->display);
-    left.button("Switch To Selected Mode Now", ACT_SWITCH_MODE, 24);
+    left.item(&c->video_mode).label_fraction = 0.42f;
+    left.item(&c->display).label_fraction = 0.42f;
+    left.button(N_("Switch To Selected Mode Now"), ACT_SWITCH_MODE, 24);
     left.item(&c->vsync);
     left.item(&c->frame_cap);
     left.gap();
@@ -328,8 +337,11 @@ void graphics_page(std::vector<MenuRow> *rows, Config *c)
     left.item(&c->ground_texture_dim);
     left.item(&c->ground_mipmaps);
     // Room beside these two for the "Detected" badge.
-    left.item(&c->use_fbo).width = 17.5f;
-    left.item(&c->use_shader).width = 17.5f;
+    for (MenuItem *s : {&c->use_fbo, &c->use_shader}) {
+        MenuRow &r = left.item(s);
+        r.width = 17.5f;
+        r.label_fraction = 0.72f;
+    }
     left.gap();
     for (MenuItem *s :
          {&c->hud_map, &c->hud_pitboard, &c->hud_tachometer, &c->hud_messages, &c->hud_frame_rate, &c->hud_scale})
@@ -347,11 +359,11 @@ void graphics_page(std::vector<MenuRow> *rows, Config *c)
 void multiplayer_page(std::vector<MenuRow> *rows, MenuContext *ctx)
 {
     Column c{rows, 1, first_row, 15};
-    c.button("Back to Main Menu", PAGE_MAIN);
+    c.button(N_("Back to Main Menu"), PAGE_MAIN);
     c.gap();
-    c.button(ctx->net && net_connected(*ctx->net) ? "Disconnect" : "Connect", ACT_CONNECT);
-    c.button("Request Restart", ACT_RESTART);
-    c.button("Lap Records", PAGE_RECORDS);
+    c.button(ctx->net && net_connected(*ctx->net) ? N_("Disconnect") : N_("Connect"), ACT_CONNECT);
+    c.button(N_("Request Restart"), ACT_RESTART);
+    c.button(N_("Lap Records"), PAGE_RECORDS);
     c.gap();
     c.width = 40;
     c.fraction = 0.1875f;
@@ -375,7 +387,7 @@ void multiplayer_page(std::vector<MenuRow> *rows, MenuContext *ctx)
 void analysis_page(std::vector<MenuRow> *rows, Menus *m)
 {
     Column c{rows, 1, 2.5f, 13};
-    c.button("Back to Main Menu", PAGE_MAIN);
+    c.button(N_("Back to Main Menu"), PAGE_MAIN);
     if (!m->analysis || m->analysis->entries.empty())
         return;
     AnalysisView &v = *m->analysis;
@@ -390,9 +402,9 @@ void analysis_page(std::vector<MenuRow> *rows, Menus *m)
 void records_page(std::vector<MenuRow> *rows)
 {
     Column c{rows, 1, first_row, 15};
-    c.button("Back to Multiplayer", PAGE_MULTIPLAYER);
+    c.button(N_("Back to Multiplayer"), PAGE_MULTIPLAYER);
     c.gap();
-    c.button("Download Record Lap", ACT_FETCH_RECORD_LAP);
+    c.button(N_("Download Record Lap"), ACT_FETCH_RECORD_LAP);
 }
 
 } // namespace

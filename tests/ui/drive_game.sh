@@ -25,7 +25,9 @@ start_game() {
     game_pid=$!
     window=
     for _ in $(seq 100); do
-        window=$(xdotool search --name '^Rutvale$' 2>/dev/null | head -1)
+        # By its class: the title is UTF-8, which xdotool's name search
+        # cannot read.
+        window=$(xdotool search --onlyvisible --class '^rutvale$' 2>/dev/null | head -1)
         [ -n "$window" ] && break
         sleep 0.2
     done

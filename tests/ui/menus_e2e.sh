@@ -51,8 +51,8 @@ wait_exit() {
 
 # Main menu rows: 0 New Race, 1 Playback Race, 2 Points Series, 3 Time
 # Trial, 4 Multiplayer, 5 Bike Setup, 6 Graphics/Sound Setup, 7 Customize
-# Controls, 8 Help, 9 Quit; over a race started from the menus, 9 Restart
-# Race and 10 Quit. Every page opens with its row 0 selected, "Back to ...".
+# Controls, 8 Help, 9 Language, 10 Colours, 11 Quit; over a race started
+# from the menus, 11 Restart Race and 12 Quit. Every page opens with its row 0 selected, "Back to ...".
 open_page() { # main-menu row, name of the screenshot
     down "$1"
     key Return
@@ -107,7 +107,7 @@ shot 15-chat
 key Escape Escape # closed, then open on the main page again
 open_page 8 15b-help # the controls as bound now: Throttle on "w"
 key Return # Back to Main Menu
-open_page 9 16-exit
+open_page 11 16-exit
 key Return # any key quits
 wait_exit || fail "Quit did not exit 0"
 [ -f "$config" ] || fail "Quit wrote no configuration"
@@ -153,7 +153,7 @@ tick=$(grep 'player at' "$log" | tail -1 | sed -n 's/.*Tick \([0-9]*\) (gate dro
 shot 18b-restarted
 key Escape # the menus over the stopped race, with Restart Race
 shot 19-menus-over-race
-open_page 10 20-exit-again
+open_page 12 20-exit-again
 key Return
 wait_exit || fail "Quit did not exit 0 after the race"
 
@@ -211,10 +211,31 @@ sleep 3
 shot 28-lap-analysis-from-results
 [ "$(grep -c 'Analysing the laps' "$log")" -ge 2 ] || fail "F6 over the results board did not open the Lap Analysis page"
 key Escape Escape
-open_page 9 24-exit-last
+open_page 11 24-exit-last
 key Return
 wait_exit || fail "Quit did not exit 0 after the playback"
 grep -q "Playing the demo '@demos/robots.rvdemo'" "$log" || fail "the demo did not play"
+
+# ---- Run 4: the menus in the system's language (German from $LANGUAGE),
+# then Russian chosen on the Language row, at once; the choice is kept.
+export LANGUAGE=de
+start_game
+unset LANGUAGE
+sleep 1
+shot 30-main-german
+down 9
+for _ in $(seq 9); do key Right; done # System Default, English, Deutsch, ... Русский
+shot 31-main-russian
+down 2
+key Return
+shot 32-exit-russian
+key Return
+wait_exit || fail "Quit did not exit 0 in Russian"
+grep -q '^language=Русский$' "$config" || fail "the Language row's choice is not in the configuration"
+for pair in "00-main 30-main-german" "30-main-german 31-main-russian"; do
+    set -- $pair
+    cmp -s "shots/$1.png" "shots/$2.png" && fail "the main menu in shots/$2.png looks as in $1.png"
+done
 shots_done
 # The garage beside Bike Setup shows the default bike, a red one, on its
 # stand (the page's grid is 24 pixels a line on the 1024x768 screen).

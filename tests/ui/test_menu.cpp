@@ -84,7 +84,7 @@ TEST(Menu, SelectionStopsAtTheFirstAndLastRow)
     EXPECT_EQ(f.menus.selected, 0);
     for (int i = 0; i < 20; ++i)
         f.key(f.menus.keys.down);
-    EXPECT_EQ(f.menus.selected, 9);
+    EXPECT_EQ(f.menus.selected, 11);
     EXPECT_STREQ(f.row().label, "Quit");
 }
 
@@ -171,7 +171,7 @@ TEST(Menu, DemoListPagesSkipEmptyRows)
 TEST(Menu, QuitNeedsAKeyInALaterFrame)
 {
     MenuFixture f;
-    f.open(PAGE_MAIN, 9); // Quit
+    f.open(PAGE_MAIN, 11); // Quit
     f.key(f.menus.keys.enter);
     EXPECT_EQ(f.menus.page, PAGE_EXIT);
     f.key(f.menus.keys.enter);
