@@ -50,6 +50,7 @@ HudParts hud_parts(const Config &c)
     parts.map = c.hud_map.index == 1;
     parts.lean_indicator = c.lean_indicator.index == 1;
     parts.scale = config_hud_scale(c);
+    parts.colour_safe = config_colour_safe(c);
     return parts;
 }
 

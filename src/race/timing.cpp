@@ -2,6 +2,7 @@
 #include "race/timing.h"
 
 #include "platform/language.h"
+#include "platform/utf8.h"
 
 #include "files/game_file.h"
 #include "physics/rider.h"
@@ -387,9 +388,9 @@ std::vector<BoardLine> results_board(const Sim &sim)
     if (race.order.count == 0 || !rider_finished(sim, race.order.entries[0].slot))
         return lines;
     const RaceOrder &order = race.results_final ? race.final_order : race.order;
-    lines.push_back({race.results_final ? "Final Results" : "Unofficial Results", false, false});
+    lines.push_back({race.results_final ? _("Final Results") : _("Unofficial Results"), false, false});
     char text[160];
-    snprintf(text, sizeof text, "%3s %4s %8s %10s %5s", "No.", "Lap", "Gap", "Best Time", "BLap");
+    snprintf(text, sizeof text, "%3s %4s %8s %10s %5s", _("No."), _("Lap"), _("Gap"), _("Best Time"), _("BLap"));
     lines.push_back({text, false, false});
     const OrderEntry *above = nullptr;
     // Friends on a split screen see every one of their rows lit.
@@ -412,26 +413,37 @@ std::vector<BoardLine> results_board(const Sim &sim)
         std::string best_text = lap_time_text(lap_ticks(sim, e.slot, best));
         snprintf(text, sizeof text, "%3s L%-3d %7.3f %10s (%d)", s.rider->number, laps_completed(g, e.gates), gap,
                  best_text.c_str(), best);
-        lines.push_back({text, e.slot == race.watched_slot || (split && is_own_slot(s)), false});
+        std::string row = text;
+        // In a server's race every rider has a name: it follows the times,
+        // cut by whole characters.
+        const std::string &name = sim.network.riders[e.slot].name;
+        if (sim.network.connected && !name.empty())
+            row += "  " + utf8_cut(name, 64);
+        lines.push_back({row, e.slot == race.watched_slot || (split && is_own_slot(s)), false});
         above = &e;
     }
     if (!race.results_final)
         return lines;
     const OrderEntry &winner = order.entries[0];
-    lines.push_back({"Total Race Time: " + lap_time_text(winner.total - race.start_tick), false, false});
+    lines.push_back(
+        {std::string(_("Total Race Time:")) + " " + lap_time_text(winner.total - race.start_tick), false, false});
     for (int k = 0; k < order.count; ++k) {
         const OrderEntry &e = order.entries[k];
         const RiderSlot &s = race.slots[e.slot];
         if (e.total <= e.last_tick || !s.rider)
             continue;
-        snprintf(text, sizeof text, "%3s penalized ", s.rider->number);
+        snprintf(text, sizeof text, "%3s ", s.rider->number);
         std::string line = text;
         if (e.laps_off > 0) {
-            snprintf(text, sizeof text, "%d %s ", e.laps_off, e.laps_off == 1 ? "lap" : "laps");
-            line += text;
+            snprintf(text, sizeof text,
+                     translate_plural("penalized %d lap and %.2f seconds for cutting track",
+                                      "penalized %d laps and %.2f seconds for cutting track",
+                                      (unsigned long)e.laps_off),
+                     e.laps_off, (double)(e.total - e.last_tick) / TICKS_PER_SECOND);
+        } else {
+            snprintf(text, sizeof text, _("penalized %.2f seconds for cutting track"),
+                     (double)(e.total - e.last_tick) / TICKS_PER_SECOND);
         }
-        snprintf(text, sizeof text, "%.2f seconds for cutting track",
-                 (double)(e.total - e.last_tick) / TICKS_PER_SECOND);
         line += text;
         lines.push_back({line, false, true});
     }

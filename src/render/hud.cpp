@@ -1,5 +1,7 @@
 #include "render/hud.h"
+
 #include "platform/language.h"
+#include "render/palette.h"
 
 #include "files/texture.h"
 #include "physics/engine.h"
@@ -126,7 +128,7 @@ void lean_indicator_draw(const Terrain &terrain, const Rider *r, float y)
     glPopMatrix();
 }
 
-void draw_map(const Sim &sim, const Rider *watched, float x, float y)
+void draw_map(const Sim &sim, const Rider *watched, float x, float y, bool colour_safe)
 {
     const Track &track = sim_track(sim);
     if (!track.map_texture || track.terrain.extent <= 0)
@@ -146,6 +148,12 @@ void draw_map(const Sim &sim, const Rider *watched, float x, float y)
         glVertex2f(cx + half, cy + half);
         glVertex2f(cx - half, cy + half);
     };
+    auto diamond = [](float cx, float cy, float half) {
+        glVertex2f(cx, cy - half);
+        glVertex2f(cx + half, cy);
+        glVertex2f(cx, cy + half);
+        glVertex2f(cx - half, cy);
+    };
     auto map_point = [&](const Rider *r, float *mx, float *my) {
         const dReal *p = dBodyGetPosition(r->bodies[FRAME]);
         *mx = (float)p[0] / extent;
@@ -160,7 +168,8 @@ void draw_map(const Sim &sim, const Rider *watched, float x, float y)
             square(mx, my, 1.0f / 64);
         }
     // From the last of the race order to the first: finished riders grey,
-    // the leader green, everyone else white.
+    // everyone else white; the leader on top, a larger diamond in the
+    // palette's leader colour, told apart by its shape as well.
     const RaceOrder &order = sim.race.order;
     for (int k = order.count - 1; k >= 0; --k) {
         const RiderSlot &slot = sim.race.slots[order.entries[k].slot];
@@ -168,10 +177,16 @@ void draw_map(const Sim &sim, const Rider *watched, float x, float y)
             continue;
         float mx, my;
         map_point(slot.rider, &mx, &my);
+        if (k == 0 && !slot.finished) {
+            const Rgb &c = palette(colour_safe).leader;
+            glColor4f(0, 0, 0, 1);
+            diamond(mx, my, 1.0f / 40);
+            glColor4f(c.r, c.g, c.b, 1);
+            diamond(mx, my, 1.0f / 64);
+            continue;
+        }
         if (slot.finished)
             glColor4f(0.25f, 0.25f, 0.25f, 1);
-        else if (k == 0)
-            glColor4f(0, 1, 0, 1);
         else
             glColor4f(1, 1, 1, 1);
         square(mx, my, 1.0f / 128);
@@ -322,7 +337,7 @@ void hud_draw_rider(const Sim &sim, int slot, const HudParts &parts)
     if (parts.lean_indicator)
         lean_indicator_draw(sim_track(sim).terrain, r, y);
     if (parts.map)
-        draw_map(sim, r, x, y);
+        draw_map(sim, r, x, y, parts.colour_safe);
     draw_lapping_notice(lapping_notice(sim, slot), x, y);
     draw_introduction(sim, y);
     glDisable(GL_BLEND);

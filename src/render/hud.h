@@ -76,7 +76,8 @@ void hud_draw_status(const StatusInfo &info);
 // Which parts of the rider's HUD are drawn.
 struct HudParts {
     bool tachometer = true, pitboard = true, map = true, lean_indicator = false;
-    float scale = 1; // the tachometer, pitboard and map, from their corners
+    float scale = 1;          // the tachometer, pitboard and map, from their corners
+    bool colour_safe = false; // the palette for red-green colour blindness
 };
 
 // Draws the HUD of the rider in a slot (nothing for an empty slot) on the

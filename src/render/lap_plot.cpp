@@ -1,6 +1,8 @@
 // The lap analysis picture.
 #include "render/lap_plot.h"
 
+#include "render/palette.h"
+
 #include "platform/language.h"
 #include "platform/tick_math.h"
 #include "race/timing.h"
@@ -14,8 +16,7 @@ namespace
 
 const Rgb background = {0.07f, 0.08f, 0.09f}, panel = {0.11f, 0.12f, 0.14f}, grid = {0.22f, 0.24f, 0.27f},
           ink = {0.92f, 0.92f, 0.9f}, faint = {0.6f, 0.62f, 0.65f}, lap_colour = {1.0f, 0.62f, 0.15f},
-          reference_colour = {0.45f, 0.7f, 1.0f}, air = {0.35f, 0.55f, 0.9f}, gain = {0.3f, 0.85f, 0.4f},
-          loss = {0.95f, 0.3f, 0.25f};
+          reference_colour = {0.45f, 0.7f, 1.0f}, air = {0.35f, 0.55f, 0.9f};
 const float metres = 0.3048f;
 
 struct Box {
@@ -71,18 +72,6 @@ MapFrame map_frame(const Box &b, const LapTelemetry &lap, const LapTelemetry &re
     f.oz = b.top + 36 + (b.height() - 50 - (z1 - f.z0) * f.scale) / 2;
     f.valid = true;
     return f;
-}
-
-// Blue (slow) through green and yellow to red (fast).
-Rgb speed_colour(float t)
-{
-    t = std::clamp(t, 0.0f, 1.0f);
-    const Rgb stops[] = {{0.2f, 0.4f, 1.0f}, {0.2f, 0.85f, 0.5f}, {1.0f, 0.85f, 0.2f}, {1.0f, 0.25f, 0.15f}};
-    float at = t * 3;
-    int i = std::min((int)at, 2);
-    float f = at - (float)i;
-    return {stops[i].r + (stops[i + 1].r - stops[i].r) * f, stops[i].g + (stops[i + 1].g - stops[i].g) * f,
-            stops[i].b + (stops[i + 1].b - stops[i].b) * f};
 }
 
 // A nice step for axis labels: 1, 2 or 5 times a power of ten.
@@ -179,7 +168,7 @@ void difference_panel(Canvas *c, const CanvasFont &font, const Box &b, const Lap
 }
 
 void control_bands(Canvas *c, const CanvasFont &font, const Box &b, const LapTelemetry &lap,
-                   const LapTelemetry &reference)
+                   const LapTelemetry &reference, const Palette &colours)
 {
     const char *names[] = {_("Throttle"), _("Brake"), _("Throttle (ref.)"), _("Brake (ref.)")};
     float row = b.height() / 4;
@@ -190,17 +179,18 @@ void control_bands(Canvas *c, const CanvasFont &font, const Box &b, const LapTel
         // The reference's bands at its own fractions of the lap.
         if (r % 2 == 0)
             bands(
-                c, band, l, gain, 1, [](const TelemetrySample &s) { return s.throttle > 0.02f; },
+                c, band, l, colours.gain, 1, [](const TelemetrySample &s) { return s.throttle > 0.02f; },
                 [](const TelemetrySample &s) { return s.throttle; });
         else
             bands(
-                c, band, l, loss, 0.9f, [](const TelemetrySample &s) { return s.braking; }, nullptr);
+                c, band, l, colours.loss, 0.9f, [](const TelemetrySample &s) { return s.braking; }, nullptr);
         canvas_text(c, font, b.left - 8 - canvas_text_width(font, 14, names[r]), band.top + (row - 16) / 2, 14, faint,
                     names[r]);
     }
 }
 
-void map_panel(Canvas *c, const CanvasFont &font, const Box &b, const LapTelemetry &lap, const LapTelemetry &reference)
+void map_panel(Canvas *c, const CanvasFont &font, const Box &b, const LapTelemetry &lap, const LapTelemetry &reference,
+               bool colour_safe)
 {
     canvas_fill(c, b.left, b.top, b.right, b.bottom, panel);
     MapFrame frame = map_frame(b, lap, reference);
@@ -222,18 +212,20 @@ void map_panel(Canvas *c, const CanvasFont &font, const Box &b, const LapTelemet
     for (size_t i = 0; i < lap.samples.size(); i += 2) {
         at(lap.samples[i], &x, &y);
         if (i > 0)
-            canvas_line(c, px, py, x, y, 3, speed_colour((lap.samples[i].speed - slowest) / range));
+            canvas_line(c, px, py, x, y, 3, speed_colour((lap.samples[i].speed - slowest) / range, colour_safe));
         px = x, py = y;
     }
     if (!lap.samples.empty()) {
         at(lap.samples.front(), &x, &y);
         canvas_fill(c, x - 5, y - 5, x + 5, y + 5, ink);
     }
-    canvas_text(c, font, b.left + 8, b.top + 6, 17, faint, _("The line by speed: blue slow, red fast"));
+    canvas_text(c, font, b.left + 8, b.top + 6, 17, faint,
+                colour_safe ? _("The line by speed: blue slow, yellow fast")
+                            : _("The line by speed: blue slow, red fast"));
 }
 
 void splits_panel(Canvas *c, const CanvasFont &font, const Box &b, const LapTelemetry &lap,
-                  const LapTelemetry &reference)
+                  const LapTelemetry &reference, const Palette &colours)
 {
     // One table, or two side by side when the gates are many.
     size_t count = std::max(lap.splits.size(), reference.splits.size());
@@ -266,7 +258,7 @@ void splits_panel(Canvas *c, const CanvasFont &font, const Box &b, const LapTele
         snprintf(a, sizeof a, "%.3f", (double)mine / TICKS_PER_SECOND);
         snprintf(r, sizeof r, "%.3f", (double)theirs / TICKS_PER_SECOND);
         snprintf(g, sizeof g, "%+.3f", (double)delta / TICKS_PER_SECOND);
-        Rgb colour = delta > 0 ? gain : delta < 0 ? loss : ink;
+        Rgb colour = delta > 0 ? colours.gain : delta < 0 ? colours.loss : ink;
         const char *cells[] = {gate, a, r, g};
         for (int k = 0; k < 4; ++k)
             canvas_text(c, font, left + columns[k] * group_width, y, size, k == 3 ? colour : ink, cells[k]);
@@ -285,13 +277,14 @@ void lap_plot(Canvas *c, int width, int height, const CanvasFont &font, const La
     (void)w, (void)h;
     std::vector<float> difference = lap_time_difference(lap, reference);
 
-    std::string title = labels.title + ": " + labels.lap + " " + lap_time_text(lap.ticks()) + " against " +
+    std::string title = labels.title + ": " + labels.lap + " " + lap_time_text(lap.ticks()) + " " + _("against") + " " +
                         labels.reference + " " + lap_time_text(reference.ticks());
+    const Palette &colours = palette(labels.colour_safe);
     canvas_text(c, font, 24 * s, 18 * s, 30 * s, ink, title.c_str());
     const Box &speed = l.speed, &diff = l.difference, &controls = l.controls;
     speed_panel(c, font, speed, lap, reference);
     difference_panel(c, font, diff, lap, difference);
-    control_bands(c, font, controls, lap, reference);
+    control_bands(c, font, controls, lap, reference, colours);
     // The distance along the lap under the panels.
     float length = lap.length * metres, step = axis_step(length, 8);
     for (float d = 0; d <= length + 1e-3f; d += step) {
@@ -310,8 +303,8 @@ void lap_plot(Canvas *c, int width, int height, const CanvasFont &font, const La
     canvas_line(c, kx + 20 * s, ky + 9 * s, kx + 50 * s, ky + 9 * s, 3, reference_colour);
     canvas_text(c, font, kx + 58 * s, ky, 16 * s, ink, labels.reference.c_str());
 
-    map_panel(c, font, l.map, lap, reference);
-    splits_panel(c, font, l.splits, lap, reference);
+    map_panel(c, font, l.map, lap, reference, labels.colour_safe);
+    splits_panel(c, font, l.splits, lap, reference, colours);
 
     if (cursor >= 0 && !lap.samples.empty()) {
         LapPlotCursor at = lap_plot_cursor(lap, reference, cursor, width, height);

@@ -10,6 +10,7 @@
 struct LapPlotLabels {
     std::string title;          // "Rabbit Hill"
     std::string lap, reference; // "#11 lap 3", "#11 lap 2 (best)"
+    bool colour_safe = false;   // the palette for red-green colour blindness
 };
 
 // Where a cursor at a fraction of the lap falls on a picture of the given

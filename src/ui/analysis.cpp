@@ -34,7 +34,7 @@ const LapTelemetry *entry_lap(const AnalysisView &v, int index)
     return telemetry_lap(v.demos[(size_t)e.demo], e.slot, e.lap, &unused);
 }
 
-void make_picture(AnalysisView *v)
+void make_picture(AnalysisView *v, bool colour_safe)
 {
     const LapTelemetry *lap = entry_lap(*v, v->lap.index), *reference = entry_lap(*v, v->reference.index);
     if (!lap || !reference)
@@ -49,6 +49,7 @@ void make_picture(AnalysisView *v)
     };
     labels.lap = label(v->lap.index);
     labels.reference = label(v->reference.index);
+    labels.colour_safe = colour_safe;
     Canvas canvas;
     lap_plot(&canvas, picture_width, picture_height, v->font, *lap, *reference, labels);
     Image image;
@@ -62,6 +63,7 @@ void make_picture(AnalysisView *v)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     v->texture_width = canvas.width, v->texture_height = canvas.height;
     v->drawn_lap = v->lap.index, v->drawn_reference = v->reference.index;
+    v->drawn_colour_safe = colour_safe;
 }
 
 } // namespace
@@ -139,15 +141,16 @@ void analysis_open(Menus *m, const std::string &demo, const std::string &ghost)
     menu_set_page(m, PAGE_ANALYSIS);
 }
 
-void analysis_draw(Menus *m, int width, int height)
+void analysis_draw(Menus *m, int width, int height, bool colour_safe)
 {
     AnalysisView *v = m->analysis.get();
     if (!v)
         return;
     if (!v->error.empty() || v->entries.empty())
         return;
-    if (v->lap.index != v->drawn_lap || v->reference.index != v->drawn_reference || !v->texture)
-        make_picture(v);
+    if (v->lap.index != v->drawn_lap || v->reference.index != v->drawn_reference ||
+        v->drawn_colour_safe != colour_safe || !v->texture)
+        make_picture(v, colour_safe);
     if (!v->texture)
         return;
     // The picture fills the window below the rows, keeping its shape.

@@ -25,6 +25,7 @@ struct AnalysisView {
     MenuItem lap, reference, cursor;  // the laps chosen, and where the cursor is (0..100 %)
     std::vector<AnalysisEntry> entries;
     int drawn_lap = -1, drawn_reference = -1;
+    bool drawn_colour_safe = false;
     unsigned texture = 0;
     int texture_width = 0, texture_height = 0;
     CanvasFont font;
@@ -36,6 +37,6 @@ struct AnalysisView {
 // A demo without a finished lap opens the page with its message.
 void analysis_open(Menus *menus, const std::string &demo, const std::string &ghost = "");
 
-// The page's picture (made again when the laps chosen change) and the
-// cursor over it, in the window's pixels below the rows.
-void analysis_draw(Menus *menus, int width, int height);
+// The page's picture (made again when the laps chosen or the colours
+// change) and the cursor over it, in the window's pixels below the rows.
+void analysis_draw(Menus *menus, int width, int height, bool colour_safe);

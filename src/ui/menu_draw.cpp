@@ -436,7 +436,7 @@ void menu_draw(Menus *m, MenuContext *ctx, int width, int height)
         } else if (m->page == PAGE_RECORDS) {
             records_extras(*m, *ctx);
         } else if (m->page == PAGE_ANALYSIS) {
-            analysis_draw(m, width, height);
+            analysis_draw(m, width, height, config_colour_safe(*ctx->config));
             if (m->analysis && !m->analysis->error.empty()) {
                 MenuGrid g = menu_grid(width, height, 32);
                 text_at(g.x(1), g.y(6), g.unit, label_text, m->analysis->error.c_str());

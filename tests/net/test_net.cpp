@@ -170,6 +170,21 @@ TEST_F(NetRaceTest, JoinsRacesAndIsRelayed)
     EXPECT_LT(client.ping, 16);
 }
 
+// A name and a chat line in three alphabets reach the server and come back
+// in the chat byte for byte.
+TEST_F(NetRaceTest, ANameInAnyAlphabetAndItsChatCrossTheWireWhole)
+{
+    const std::string name = "J\u00fcrgen \u03a9\u03bc\u03ad\u03b3\u03b1 \u0414\u043c\u0438\u0442\u0440\u0438\u0439";
+    client.player_name = name;
+    ASSERT_TRUE(run_until([&] { return client.state == NET_RACING; }, 20));
+    ASSERT_TRUE(run_until([&] { return server.clients[0].has_snapshot; }, 2));
+    EXPECT_EQ(server.clients[0].description.name, name);
+    message_log_clear();
+    net_chat(&client, name, now);
+    const std::string heard = name + ": " + name;
+    EXPECT_TRUE(run_until([&] { return newest_message() == heard; }, 3)) << newest_message();
+}
+
 TEST_F(NetRaceTest, ServerDropsWhatIsNotItsClients)
 {
     ASSERT_TRUE(run_until([&] { return client.state == NET_RACING; }, 20));

@@ -215,6 +215,15 @@ TEST_F(Timing, TheFinishTheFinalOrderAndTheResultsFile)
     EXPECT_EQ(lit(), 2);
     sim.race.slots[1].kind = KIND_ROBOT;
     EXPECT_EQ(lit(), 1);
+    // In a server's race each row ends with its rider's name, byte for
+    // byte in any alphabet.
+    const std::string name = "J\u00fcrgen \u03a9\u03bc\u03ad\u03b3\u03b1 \u0414\u043c\u0438\u0442\u0440\u0438\u0439";
+    sim.network.connected = true;
+    sim.network.riders[1].name = name;
+    board = results_board(sim);
+    const std::string ending = "  " + name;
+    EXPECT_EQ(board[2].text.substr(board[2].text.size() - ending.size()), ending) << board[2].text;
+    sim.network.connected = false;
 }
 
 // In a server's race the remote riders' crossings come from the server. A

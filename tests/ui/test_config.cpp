@@ -3,8 +3,11 @@
 
 #include "files/game_file.h"
 #include "platform/names.h"
+#include "platform/utf8.h"
 #include "race/race.h"
+#include "ui/chat.h"
 #include "ui/config.h"
+#include "ui/menu.h"
 #include "ui/race_setup.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +44,30 @@ class ConfigFile : public GameFolderTest
         return read_file(config_path());
     }
 };
+
+// A name typed in three alphabets, one text event a character as the
+// window sends them, is saved and read back byte for byte; so is the
+// language chosen, in its own name.
+TEST_F(ConfigFile, ANameTypedInAnyAlphabetIsSavedWhole)
+{
+    const std::string name = "J\u00fcrgen \u03a9\u03bc\u03ad\u03b3\u03b1 \u0414\u043c\u0438\u0442\u0440\u0438\u0439";
+    MenuKeys keys;
+    config.name.text.clear();
+    config.name.cursor = 0;
+    const char *at = name.c_str();
+    while (uint32_t c = utf8_next(&at))
+        text_field_key(&config.name, keys, utf8_typed_code(c));
+    ASSERT_EQ(config.name.text, name);
+    choice_select(&config.language, "\u0420\u0443\u0441\u0441\u043a\u0438\u0439");
+    EXPECT_EQ(config_language_code(config), "ru");
+    std::string text = written();
+    EXPECT_NE(text.find("\nname=" + name + "\n"), std::string::npos);
+    Config again;
+    config_defaults(&again);
+    config_read(&again);
+    EXPECT_EQ(again.name.text, name);
+    EXPECT_EQ(config_language_code(again), "ru");
+}
 
 TEST_F(ConfigFile, DefaultsAreWrittenInFileOrder)
 {
