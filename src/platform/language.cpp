@@ -100,8 +100,10 @@ void language_start(const std::string &catalogue_folder)
 
 void language_choose(const std::string &code)
 {
-    pseudo = code == "pseudo";
     chosen = code;
+    // The test language by name, or as the system's ($LANGUAGE=pseudo).
+    std::string system = system_languages();
+    pseudo = code == "pseudo" || (code.empty() && bare_locale(system.substr(0, system.find(':'))) == "pseudo");
     apply();
 }
 

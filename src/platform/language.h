@@ -28,7 +28,8 @@ extern const int language_count;
 void language_start(const std::string &catalogue_folder);
 
 // Switches the language at once: a code of the list, "pseudo", or "" for
-// the system's ($LANGUAGE, $LC_ALL, $LC_MESSAGES, $LANG in that order).
+// the system's ($LANGUAGE, $LC_ALL, $LC_MESSAGES, $LANG in that order;
+// $LANGUAGE=pseudo starts the test language).
 void language_choose(const std::string &code);
 
 // The code chosen ("" the system's).

@@ -110,6 +110,10 @@ TEST_F(LanguageFixture, TheTestLanguageMarksEveryTextLookedUp)
     char shown[200];
     snprintf(shown, sizeof shown, translate_plural("%d lap", "%d laps", 2), 2);
     EXPECT_NE(std::string(shown).find('2'), std::string::npos) << shown;
+    // Asked for by the environment, as a translator starts the game.
+    start("pseudo", "C");
+    EXPECT_EQ(language_in_use(), "pseudo");
+    EXPECT_EQ(translate("Quit")[0], '[');
 }
 
 // The width of a text in pixels at a row's unit, as drawn: a text wider
