@@ -2,13 +2,14 @@
 # The Debian package built from the build folder: its contents listed and
 # checked (the programs, the data, the desktop entry, the AppStream
 # metadata, the demo file type, the icons at every size, the copyright and
-# changelog), then the desktop entry, the metadata and the package put
+# changelog, the language catalogues), then the desktop entry, the metadata and the package put
 # through desktop-file-validate, appstreamcli and lintian. A validator that
 # is not installed is skipped with a message.
 #
 #   package.sh BUILD_DIR OUTPUT_DIR
 set -u
 build=$1 out=$2
+here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$out"
 mkdir -p "$out"
 fail() {
@@ -28,6 +29,9 @@ expected="./usr/games/rutvale ./usr/bin/rutvale-server ./usr/bin/rutvale-sim ./u
 for size in 16 24 32 48 64 128 256 512; do
     expected="$expected ./usr/share/icons/hicolor/${size}x${size}/apps/rutvale.png"
 done
+for language in $(grep -v '^#' "$here/../../po/LINGUAS"); do
+    expected="$expected ./usr/share/locale/$language/LC_MESSAGES/rutvale.mo"
+done
 for f in $expected; do
     grep -qx "$f" "$out/contents.txt" || fail "$f is not in the package"
 done
@@ -40,12 +44,19 @@ grep -q '^MimeType=application/x-rutvale-demo;' "$root/usr/share/applications/or
 grep -q 'pattern="\*.rvdemo"' "$root/usr/share/mime/packages/org.rutvale.Rutvale.xml" ||
     fail "the demo file type does not match .rvdemo"
 
+# The desktop entry and the metadata speak the languages too.
+grep -q '^Comment\[de\]=' "$root/usr/share/applications/org.rutvale.Rutvale.desktop" ||
+    fail "the desktop entry has no German comment"
+grep -q '^GenericName\[ru\]=' "$root/usr/share/applications/org.rutvale.Rutvale.desktop" ||
+    fail "the desktop entry has no Russian name"
+
 # The release notes name every release, each with what it brought.
 metainfo="$root/usr/share/metainfo/org.rutvale.Rutvale.metainfo.xml"
 [ "$(grep -c '<release version=' "$metainfo")" -ge 3 ] || fail "the release notes do not list every release"
 for brought in Gamepads "past the tape" trackgen "floating point" "list service" "Lap analysis"; do
     grep -q "$brought" "$metainfo" || fail "the release notes do not say what the release brought: $brought"
 done
+grep -q '<summary xml:lang="uk">' "$metainfo" || fail "the metadata has no Ukrainian summary"
 
 if command -v desktop-file-validate > /dev/null; then
     desktop-file-validate "$root/usr/share/applications/org.rutvale.Rutvale.desktop" ||
