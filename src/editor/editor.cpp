@@ -2,6 +2,7 @@
 #include "editor/editor.h"
 
 #include "files/game_file.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "render/model.h"
 #include "render/terrain_render.h"
@@ -19,22 +20,22 @@
 namespace
 {
 
-const char *const tool_labels[EDITOR_TOOLS] = {"Raise",
-                                               "Lower",
-                                               "Smooth",
-                                               "Smudge",
-                                               "Snap",
-                                               "Gradient Linear Paint",
-                                               "Gradient Linear Add",
-                                               "Gradient Radial Paint",
-                                               "Gradient Radial Add",
-                                               "Gradient Placement",
-                                               "Gradient Edit",
-                                               "Timing Gate",
-                                               "Billboards",
-                                               "Statues",
-                                               "Tilemap Edit",
-                                               "Decals"};
+const char *const tool_labels[EDITOR_TOOLS] = {N_("Raise"),
+                                               N_("Lower"),
+                                               N_("Smooth"),
+                                               N_("Smudge"),
+                                               N_("Snap"),
+                                               N_("Gradient Linear Paint"),
+                                               N_("Gradient Linear Add"),
+                                               N_("Gradient Radial Paint"),
+                                               N_("Gradient Radial Add"),
+                                               N_("Gradient Placement"),
+                                               N_("Gradient Edit"),
+                                               N_("Timing Gate"),
+                                               N_("Billboards"),
+                                               N_("Statues"),
+                                               N_("Tilemap Edit"),
+                                               N_("Decals")};
 
 void slider_item(MenuItem *item, const char *label, double value, double step, double lo, double hi)
 {
@@ -248,22 +249,23 @@ void editor_open(Editor *e, Track *track)
         e->items[i] = MenuItem();
         e->items[i].label = tool_labels[i];
     }
-    choice_item(&e->items[ITEM_SUBMODE], "SubMode", {"Assign", "Raise Only", "Lower Only"}, 0);
-    e->items[ITEM_SAVE].label = "Save";
-    slider_item(&e->items[ITEM_ZOOM], "Zoom", 1, 0.125, -2, 8);
-    slider_item(&e->items[ITEM_STRENGTH], "Strength", 8, 0.25, 0, 16);
-    slider_item(&e->items[ITEM_FOCUS], "Focus", 0.5, 0.03125, 0, 1);
-    slider_item(&e->items[ITEM_RADIUS], "Radius", 64, 1, 1, 64);
-    slider_item(&e->items[ITEM_BILLBOARD_SPACING], "Spacing", 1, 0.25, 0.25, 1000);
-    slider_item(&e->items[ITEM_HEIGHT], "Height", 0, 0.25, -50, 50);
-    e->items[ITEM_NEW_GRADIENT].label = "New Gradient";
-    choice_item(&e->items[ITEM_SEGMENT_TYPE], "Segment Type", {"Line", "Curve"}, 0);
-    slider_item(&e->items[ITEM_GRANULARITY], "Granularity", 0, 0.0625, 0, 1);
-    e->items[ITEM_SET_FROM_TERRAIN].label = "Set From Terrain";
-    e->items[ITEM_FLATTEN].label = "Flatten";
-    slider_item(&e->items[ITEM_TILE], "Tile", 0, 1, 0, plain_types(t) - 1);
-    slider_item(&e->items[ITEM_DECAL_SPACING], "Spacing", 0.75, 0.0625, 0.25, 1000);
-    choice_item(&e->items[ITEM_ORIENTATION], "Orientation", {"Copy", "Random", "Flow", "Flow2", "Uphill"}, 2);
+    choice_item(&e->items[ITEM_SUBMODE], N_("SubMode"), {N_("Assign"), N_("Raise Only"), N_("Lower Only")}, 0);
+    e->items[ITEM_SAVE].label = N_("Save");
+    slider_item(&e->items[ITEM_ZOOM], N_("Zoom"), 1, 0.125, -2, 8);
+    slider_item(&e->items[ITEM_STRENGTH], N_("Strength"), 8, 0.25, 0, 16);
+    slider_item(&e->items[ITEM_FOCUS], N_("Focus"), 0.5, 0.03125, 0, 1);
+    slider_item(&e->items[ITEM_RADIUS], N_("Radius"), 64, 1, 1, 64);
+    slider_item(&e->items[ITEM_BILLBOARD_SPACING], N_("Spacing"), 1, 0.25, 0.25, 1000);
+    slider_item(&e->items[ITEM_HEIGHT], N_("Height"), 0, 0.25, -50, 50);
+    e->items[ITEM_NEW_GRADIENT].label = N_("New Gradient");
+    choice_item(&e->items[ITEM_SEGMENT_TYPE], N_("Segment Type"), {N_("Line"), N_("Curve")}, 0);
+    slider_item(&e->items[ITEM_GRANULARITY], N_("Granularity"), 0, 0.0625, 0, 1);
+    e->items[ITEM_SET_FROM_TERRAIN].label = N_("Set From Terrain");
+    e->items[ITEM_FLATTEN].label = N_("Flatten");
+    slider_item(&e->items[ITEM_TILE], N_("Tile"), 0, 1, 0, plain_types(t) - 1);
+    slider_item(&e->items[ITEM_DECAL_SPACING], N_("Spacing"), 0.75, 0.0625, 0.25, 1000);
+    choice_item(&e->items[ITEM_ORIENTATION], N_("Orientation"),
+                {N_("Copy"), N_("Random"), N_("Flow"), N_("Flow2"), N_("Uphill")}, 2);
     editor_commit(e);
     if (GameFile *f = gf_open(track_file(track->folder, "edinfo").c_str(), "rb")) {
         e->gradient = edinfo_read(&e->gradients, f);
@@ -305,7 +307,7 @@ bool editor_undo(Editor *e)
     if (e->dirty)
         editor_commit(e);
     if (e->undo_count < 2) {
-        e->message = "No more undo levels!";
+        e->message = _("No more undo levels!");
         return false;
     }
     --e->undo_count;
@@ -317,7 +319,7 @@ bool editor_undo(Editor *e)
     e->reference = t.heights;
     t.modified = true;
     ++e->revision;
-    e->message = "Undo!";
+    e->message = _("Undo!");
     return true;
 }
 
@@ -326,7 +328,7 @@ bool editor_save(Editor *e)
     Track &track = *e->track;
     bool ok = save_billboards(track) && save_timing_gates(track) && save_terrain(&track.terrain, track.folder) &&
               save_statues(track) && write_edinfo(*e);
-    e->message = ok ? "Saved!" : "Save failed!";
+    e->message = ok ? _("Saved!") : _("Save failed!");
     return ok;
 }
 

@@ -2,6 +2,7 @@
 // draws it (painted tiles, decals and shading), the objects and the current
 // tool's overlays, and the panel down the left side.
 #include "editor/editor.h"
+#include "platform/language.h"
 
 #include "render/gl_caps.h"
 #include "render/projection.h"
@@ -334,15 +335,15 @@ void editor_draw(Editor *e, int width, int height)
             quad(x - 2, y - 1, x + w, y + line + 1, 1, 1, 1, selected ? 0.35f : 0.15f);
         char text[160];
         if (m.kind == ITEM_SLIDER && m.maximum > m.minimum && k >= EDITOR_TOOLS) {
-            snprintf(text, sizeof text, "%s: %.3g", m.label, m.value);
+            snprintf(text, sizeof text, "%s: %.3g", translate(m.label), m.value);
             // The slider's bar in the right half of the line.
             float left = x + w * 0.5f, f = (float)((m.value - m.minimum) / std::max(m.maximum - m.minimum, 1e-9));
             quad(left, y + line * 0.3f, left + (x + w - left) * std::clamp(f, 0.0f, 1.0f), y + line * 0.7f, 0.8f, 0.8f,
                  0.3f, 0.9f);
         } else if (m.kind == ITEM_CHOICE && k >= EDITOR_TOOLS) {
-            snprintf(text, sizeof text, "%s: %s", m.label, choice_name(m));
+            snprintf(text, sizeof text, "%s: %s", translate(m.label), translate(choice_name(m)));
         } else {
-            snprintf(text, sizeof text, "%s", m.label);
+            snprintf(text, sizeof text, "%s", translate(m.label));
         }
         text_line(x, y, line * 0.8f, text);
         e->panel_rect[k][0] = (int)x, e->panel_rect[k][1] = (int)y;
@@ -353,7 +354,7 @@ void editor_draw(Editor *e, int width, int height)
     for (int k = 0; k < ITEM_BILLBOARD_SPACING; ++k)
         item_line(k);
     float F = editor_pixel(*e), Ro = (float)e->items[ITEM_RADIUS].value * F;
-    snprintf(text, sizeof text, "Actual Radius: %.2f (%.2f)", Ro, Ro * (float)e->items[ITEM_FOCUS].value);
+    snprintf(text, sizeof text, _("Actual Radius: %.2f (%.2f)"), Ro, Ro * (float)e->items[ITEM_FOCUS].value);
     text_line(x, y, line * 0.8f, text);
     y += line;
     switch (e->tool) {
@@ -361,14 +362,14 @@ void editor_draw(Editor *e, int width, int height)
         item_line(ITEM_BILLBOARD_SPACING);
         item_line(ITEM_HEIGHT);
         text_line(x, y, line * 0.8f,
-                  e->billboard >= 0 ? e->track->objects.billboards[e->billboard].texture_name.c_str() : "[none]");
+                  e->billboard >= 0 ? e->track->objects.billboards[e->billboard].texture_name.c_str() : _("[none]"));
         y += line;
         break;
     case TOOL_GRADIENT_PLACEMENT:
         item_line(ITEM_NEW_GRADIENT);
         if (e->gradient >= 0) {
             const Gradient &g = e->gradients[e->gradient];
-            snprintf(text, sizeof text, "Length: %.2f",
+            snprintf(text, sizeof text, _("Length: %.2f"),
                      std::sqrt((g.end[0] - g.start[0]) * (g.end[0] - g.start[0]) +
                                (g.end[1] - g.start[1]) * (g.end[1] - g.start[1])));
             text_line(x, y, line * 0.8f, text);
@@ -384,10 +385,10 @@ void editor_draw(Editor *e, int width, int height)
             float slope = 0;
             if (j + 1 < g.t.size() && g.t[j + 1] > g.t[j])
                 slope = (g.v[j + 1] - g.v[j]) / (g.t[j + 1] - g.t[j]);
-            snprintf(text, sizeof text, "Slope: %.3f", slope);
+            snprintf(text, sizeof text, _("Slope: %.3f"), slope);
             text_line(x, y, line * 0.8f, text);
             y += line;
-            snprintf(text, sizeof text, "Height: %.2f", g.v[j]);
+            snprintf(text, sizeof text, _("Height: %.2f"), g.v[j]);
             text_line(x, y, line * 0.8f, text);
             y += line;
         }

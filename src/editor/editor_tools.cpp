@@ -2,6 +2,7 @@
 // release and on its keys: the height brushes, snap, the gradients, timing
 // gates, billboards, statues, the tile map and decals.
 #include "editor/editor.h"
+#include "platform/language.h"
 #include "platform/tick_math.h"
 
 #include "render/terrain_render.h"
@@ -100,7 +101,7 @@ void ground_changed(Editor *e)
 {
     e->dirty = true;
     ++e->revision;
-    e->message = "Update needed!";
+    e->message = _("Update needed!");
     e->track->terrain.modified = true;
 }
 
@@ -206,7 +207,7 @@ void brush_step(Editor *e)
         }
     ground_changed(e);
     if (refused)
-        e->message = "Heights beyond the track's limits refused!";
+        e->message = _("Heights beyond the track's limits refused!");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/keys.h"
 #include "platform/log.h"
 #include "platform/names.h"
+#include "platform/utf8.h"
 
 #include <cstdio>
 #include <cstring>
@@ -67,11 +68,14 @@ InputDevice *add_device(Window *w, std::unique_ptr<InputDevice> d, const std::st
     d->name = base;
     for (int n = 2; find_device(w, d->name.c_str()); ++n)
         d->name = base + "#" + std::to_string(n);
-    int id = device_id_from_name(d->name.c_str());
+    // The ids from TEXT_CODE_BASE's up carry the characters typed.
+    const int first_text_id = TEXT_CODE_BASE >> 16;
+    auto free_id = [&](int id) { return id != 0 && id < first_text_id && !id_used(w, id); };
+    int id = device_id_from_name(d->name.c_str()) & 0x7fff;
     int tries = 0;
-    while ((id == 0 || id_used(w, id)) && tries++ < 65535)
+    while (!free_id(id) && tries++ < 65535)
         id = (id + 1) & 0x7fff;
-    d->id = (id == 0 || id_used(w, id)) ? 0 : id;
+    d->id = free_id(id) ? id : 0;
     d->axis_values.assign(d->axes, 0);
     d->button_states.assign(d->buttons, 0);
     w->devices.push_back(std::move(d));

@@ -502,7 +502,7 @@ bool pad_button_from_axis(const Window *w, int code)
 int control_pad(int code)
 {
     // Characters typed lie past every pad's buttons.
-    return code >= TEXT_CODE_BASE ? 0 : code >> 16;
+    return code < 0 || code >= TEXT_CODE_BASE ? 0 : code >> 16;
 }
 
 int axis_pad(const AxisHandle *h)

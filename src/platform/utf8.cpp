@@ -145,6 +145,6 @@ uint32_t utf8_typed_character(int code)
     if (code >= 32 && code < 256 && code != 127)
         return (uint32_t)code;
     if (code > TEXT_CODE_BASE && code <= TEXT_CODE_BASE + 0x10ffff)
-        return (uint32_t)(code - TEXT_CODE_BASE);
+        return (uint32_t)code - (uint32_t)TEXT_CODE_BASE;
     return 0;
 }

@@ -45,8 +45,10 @@ size_t utf8_previous(const std::string &text, size_t offset);
 size_t utf8_following(const std::string &text, size_t offset);
 
 // A typed character's input-event code: codes below 256 are the Latin-1
-// characters themselves, higher code points lie past every button's code.
-enum { TEXT_CODE_BASE = 0x40000000 };
+// characters themselves; higher code points follow TEXT_CODE_BASE. An
+// event's code has 31 bits, a device's id in its upper half: the ids from
+// TEXT_CODE_BASE >> 16 up are never given to a device.
+constexpr int TEXT_CODE_BASE = 0x7fef0000;
 int utf8_typed_code(uint32_t code);
 
 // The character an input-event code types (0 for a button that types none).

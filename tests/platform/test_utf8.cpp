@@ -81,7 +81,8 @@ TEST(Utf8, TypedCharactersHaveCodesNoButtonHas)
         EXPECT_TRUE(code < 256 || code >= TEXT_CODE_BASE) << c;
         EXPECT_GE(code, 0) << "a release is the top bit";
     }
-    for (int button : {8, 13, 27, 127, 4096 + 30, 8192, 57005, 3 << 16 | 4})
+    // Keys, and pads' buttons up to the highest id a device is given.
+    for (int button : {8, 13, 27, 127, 4096 + 30, 8192, 57005, 3 << 16 | 4, 0x7937 << 16, (0x7fee << 16) | 0xffff})
         EXPECT_EQ(utf8_typed_character(button), 0u) << button;
 }
 
