@@ -106,7 +106,7 @@ void load_lines(Sim *sim, int skill)
     int count = lines_load(&sim->lines, track.folder, sim->lines_skill);
     if (sim->settings.debug)
         zeph_log("%d learnt lines for %s\n", count, lines_file_name(sim->lines_skill));
-    screen("Analyzing lines...");
+    screen(N_("Analyzing lines..."));
     lines_prune(&sim->lines);
     lines_plan(&sim->lines, sim->settings.debug);
 }
@@ -130,14 +130,14 @@ void draw_roster_and_gate(Sim *sim, unsigned seed)
 void leave_race(Sim *sim)
 {
     if (sim->track && !sim->track->folder.empty()) {
-        screen("Remembering lines...");
+        screen(N_("Remembering lines..."));
         sim_save_lines(sim);
         lines_clear(&sim->lines);
     }
     demo_close(sim);
     demo_record_stop(sim);
     sim->demo.riders.clear();
-    screen("Cleaning up...");
+    screen(N_("Cleaning up..."));
     race_clear(sim);
 }
 
@@ -337,7 +337,7 @@ bool race_start(Sim *sim, const int *lineup, bool play_demo, bool record_demo, i
     RaceState &race = sim->race;
     // A series event left for another race counts as it stands.
     sim_report_results(sim);
-    screen("Resetting...");
+    screen(N_("Resetting..."));
     draw_roster_and_gate(sim, seed);
     leave_race(sim);
     race.tick = 0;
@@ -358,7 +358,7 @@ bool race_start(Sim *sim, const int *lineup, bool play_demo, bool record_demo, i
 
     int working[SLOTS];
     ridden_lineup(sim, lineup, playing, working);
-    screen("Loading bikes...");
+    screen(N_("Loading bikes..."));
     size_t demo_rider = 0;
     for (int k = 0; k < SLOTS; ++k)
         fill_slot(sim, k, working[k], playing, &demo_rider);

@@ -143,8 +143,9 @@ void time_trial_laps(Sim *sim, const int laps_before[2])
         d.ridden_laps += !d.ridden_lap.empty();
         // The lap's time, and that it can be looked into.
         if (!d.ridden_lap.empty())
-            show_messagef(_("Lap %s%s. F6: lap analysis"), lap_time_text(race.last_lap_time).c_str(),
-                          race.last_lap_time == race.best_lap_time ? ", the best" : "");
+            show_messagef(race.last_lap_time == race.best_lap_time ? _("Lap %s, the best. F6: lap analysis")
+                                                                   : _("Lap %s. F6: lap analysis"),
+                          lap_time_text(race.last_lap_time).c_str());
         // The ghost: the own fastest lap, or the lap chosen instead.
         if (demo_open(sim, chosen.empty() ? fastest : chosen))
             add_ghosts(sim, lap_line);

@@ -1,5 +1,7 @@
 #include "render/loading_screen.h"
 
+#include "platform/language.h"
+
 #include "files/texture.h"
 #include "platform/log.h"
 #include "render/gl_caps.h"
@@ -59,7 +61,7 @@ void draw_loading_screen(const char *message, const float *picture)
         glPushMatrix();
         glTranslatef(-x, y - line, -1);
         glScalef(line, line, 1);
-        text_draw(1, 1, 1, 1, message);
+        text_draw(1, 1, 1, 1, translate(message));
         glPopMatrix();
     }
 

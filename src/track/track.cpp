@@ -9,6 +9,7 @@
 #include "files/game_file.h"
 #include "files/renderer.h"
 #include "files/texture.h"
+#include "platform/language.h"
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "track/shape.h"
@@ -66,7 +67,7 @@ int load_track(Track *track, const std::string &folder, const std::string &displ
     // Textures and models the previous track alone used become stale.
     texture_generation_advance();
     renderer().new_track();
-    renderer().loading_screen("Loading track...");
+    renderer().loading_screen(N_("Loading track..."));
 
     if (track_settings.verbose >= 1)
         zeph_log("Loading '%s'\n", track_file(folder, "").c_str());
