@@ -79,11 +79,12 @@ struct In {
         std::string s((const char *)bytes + at, (size_t)n);
         at += n;
         // Names are shown and printed: no control bytes, and UTF-8 with a
-        // broken sequence replaced.
+        // broken sequence replaced; a replacement is longer than the byte it
+        // stands for, so the name is cut to the limit again, by characters.
         for (char &c : s)
             if ((unsigned char)c < 32 || c == 127)
                 c = '?';
-        return utf8_repair(s);
+        return utf8_cut(utf8_repair(s), LOBBY_TEXT_MAX);
     }
 };
 
