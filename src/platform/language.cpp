@@ -2,7 +2,6 @@
 #include "platform/language.h"
 
 #include "platform/names.h"
-#include "platform/utf8.h"
 
 #include <clocale>
 #include <cstdlib>

@@ -243,7 +243,7 @@ std::string binding_shown(const MenuContext &ctx, const ControlBinding &b)
     int direction = b.axis_name ? (b.hi < 0 ? -1 : 1) : 0;
     if (ctx.window)
         return control_label(ctx.window, name, direction);
-    return direction ? std::string(name) + (direction < 0 ? _(" (Negative)") : _(" (Positive)")) : name;
+    return direction ? std::string(name) + " " + (direction < 0 ? _("(Negative)") : _("(Positive)")) : name;
 }
 
 // Help: every control with its key and pad binding as they are now, what

@@ -299,7 +299,8 @@ TEST_F(GeneratedData, EveryModelHasValidMeshesAndTheFontsTheirCells)
         EXPECT_TRUE(is_power_of_two(image.width) && is_power_of_two(image.height)) << name;
     }
     // The text font: every letter of the languages and names it serves
-    // has a cell in its table with ink in it; the missing-glyph box too.
+    // (a name in three alphabets among them) has a cell of its own in its
+    // table, not the missing-glyph box, with ink in it; the box too.
     Image text;
     ASSERT_TRUE(read_image_rgba("@font.png", &text));
     EXPECT_TRUE(is_power_of_two(text.width) && is_power_of_two(text.height));
@@ -308,7 +309,10 @@ TEST_F(GeneratedData, EveryModelHasValidMeshesAndTheFontsTheirCells)
     EXPECT_GT(cells.kerning.size(), 100u) << "the face's kerning";
     const char *sample = "AZaz09!~ \u00e4\u00f6\u00fc\u00df\u00e9\u00e7\u00f1\u00e3\u00f5\u0105\u0119\u0142"
                          "\u017c\u0159\u0161\u010d\u016f\u0151\u021b\u03a9\u03bc\u03ad\u03b3\u0414\u0436"
-                         "\u0451\u0491\u0457\u0454\u20ac\u201e\u201c\u00ab\u00bb\u2014\u2026\u25a1";
+                         "\u0451\u0491\u0457\u0454\u20ac\u201e\u201c\u00ab\u00bb\u2014\u2026\u25a1"
+                         " J\u00fcrgen \u03a9\u03bc\u03ad\u03b3\u03b1 \u0414\u043c\u0438\u0442\u0440\u0438\u0439";
+    const float *box;
+    font_advance(cells, cells.missing, &box);
     const char *at = sample;
     while (uint32_t c = utf8_next(&at)) {
         if (c == ' ')
@@ -316,6 +320,9 @@ TEST_F(GeneratedData, EveryModelHasValidMeshesAndTheFontsTheirCells)
         const float *r;
         font_advance(cells, c, &r);
         ASSERT_NE(r, nullptr) << std::hex << c;
+        if (c != cells.missing) {
+            EXPECT_NE(r, box) << "U+" << std::hex << c << " is drawn as the missing-glyph box";
+        }
         float ink = 0;
         for (int y = (int)(r[1] * text.height); y < (int)(r[3] * text.height); ++y)
             for (int x = (int)(r[0] * text.width); x < (int)(r[2] * text.width); ++x)

@@ -4,7 +4,6 @@
 #include "files/font_cells.h"
 #include "files/image.h"
 #include "platform/language.h"
-#include "platform/utf8.h"
 #include "test_folders.h"
 #include "track/track_list.h"
 #include "ui/config.h"
@@ -123,34 +122,6 @@ struct Measure {
     FontCells font;
     float width(const std::string &text, float unit) const { return font_text_width(font, text.c_str()) * unit * 0.8f; }
 };
-
-// A name in three alphabets draws with a glyph of its own for every
-// character, each with ink in its cell: none is the missing-glyph box.
-TEST(Glyphs, ANameInAnyAlphabetDrawsWithRealGlyphs)
-{
-    TempDir home;
-    use_game_folders(home.path, GAME_DIR);
-    Image picture;
-    ASSERT_TRUE(read_image_rgba("@font.png", &picture));
-    FontCells font;
-    ASSERT_TRUE(font_cells_load_text(&font, &picture));
-    const char *name = "J\u00fcrgen \u03a9\u03bc\u03ad\u03b3\u03b1 \u0414\u043c\u0438\u0442\u0440\u0438\u0439";
-    const float *box;
-    font_advance(font, font.missing, &box);
-    while (uint32_t c = utf8_next(&name)) {
-        if (c == ' ')
-            continue;
-        const float *cell;
-        font_advance(font, c, &cell);
-        ASSERT_NE(cell, nullptr) << std::hex << c;
-        EXPECT_NE(cell, box) << "U+" << std::hex << c << " is drawn as the missing-glyph box";
-        float ink = 0;
-        for (int y = (int)(cell[1] * picture.height); y < (int)(cell[3] * picture.height); ++y)
-            for (int x = (int)(cell[0] * picture.width); x < (int)(cell[2] * picture.width); ++x)
-                ink += picture.pixels[((size_t)y * picture.width + x) * 4 + 3];
-        EXPECT_GT(ink, 0) << "no ink in the cell of U+" << std::hex << c;
-    }
-}
 
 // Every label, title and translated value of every page fits its box at
 // 640x480 and at 1280x720 in every language shipped.
