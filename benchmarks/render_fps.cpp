@@ -1,11 +1,19 @@
 // render_fps: frames per second of the game's views with 40 riders on a
 // track's starting gate, at 640 x 480 and 1280 x 720.
 //
-//   render_fps [--players N] [--size WxH] [--view rider|chase] [--shaders on|off] [--frames N] [TRACK...]
+//   render_fps [--players N] [--size WxH] [--view rider|chase] [--shaders on|off] [--frames N]
+//              [--scale S|auto] [TRACK...]
 //
 // Track folders name the tracks (Rabbit Hill when none). --size, --view and
 // --shaders measure one case instead of every one (for profiling); --frames
-// sets the frames counted per case (300).
+// sets the frames counted per case (300). --scale draws the 3-D scene at a
+// render scale (0.5 to 1, or 50 to 100 per cent; 1 by default) or under
+// Auto, which holds 60 frames a second as the game does (it is given three
+// seconds to settle before the frames are counted).
+//
+// Each case prints the frames a second, the 1 % low (the frame time that
+// 99 % of frames beat, as frames a second), the processor time a frame, the
+// mean render scale, and the GL draws and calls a frame.
 //
 // With --players N (1 to 4) every frame draws N views of the race, each of
 // another rider with its HUD: side by side for two, in quarters for three
@@ -25,6 +33,7 @@
 #include "render/hud.h"
 #include "render/model.h"
 #include "render/projection.h"
+#include "render/render_state.h"
 #include "render/rider_looks.h"
 #include "render/shaders.h"
 #include "render/terrain_render.h"
@@ -33,8 +42,10 @@
 #include "track/track.h"
 #include "ui/config.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -54,14 +65,26 @@ double process_seconds()
 }
 
 struct Rate {
-    double fps = 0, cpu_ms = 0; // frames a second; processor milliseconds a frame
+    double fps = 0, cpu_ms = 0;  // frames a second; processor milliseconds a frame
+    double low_fps = 0;          // the 99th percentile frame time, as frames a second
+    double scale = 0;            // the mean render scale
+    double draws = 0, calls = 0; // GL draws and calls a frame
 };
 
-Rate frames_per_second(Window *window, Sim *sim, ViewMode view, const Config &config, const GameSettings &settings,
-                       int frames, int players)
+double clock_now()
 {
-    auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Draws `frames` frames of N views; `scale` 0 is Auto, which follows each
+// frame's time.
+Rate frames_per_second(Window *window, RenderState *render, Sim *sim, ViewMode mode, const Config &config,
+                       const GameSettings &settings, int frames, int players, float scale)
+{
+    std::vector<double> times;
+    double start = clock_now(), last = start, scales = 0;
     double cpu_start = process_seconds();
+    GlCallCounts counts_before = gl_counts;
     for (int n = 0; n < frames; ++n) {
         const FrameInfo *frame = frame_begin(window);
         if (!frame)
@@ -69,18 +92,32 @@ Rate frames_per_second(Window *window, Sim *sim, ViewMode view, const Config &co
         clear_frame(false);
         int columns = players > 1 ? 2 : 1, rows = players > 2 ? 2 : 1;
         int w = frame->width / columns, h = frame->height / rows;
+        float frame_scale = scale > 0 ? scale : render->auto_scale.scale;
         for (int p = 0; p < players; ++p) {
-            set_view_projection(p % columns * w, (rows - 1 - p / columns) * h, w, h, frame->width, frame->height, 90);
-            sim->race.watched_slot = p * 7 % SLOTS; // riders spread over the gate
-            draw_view(*sim, view, ViewCameras(), config, settings, p);
-            hud_draw_rider(*sim, sim->race.watched_slot);
+            // Riders spread over the gate.
+            RenderView view = whole_window_view(frame->width, frame->height, 90, p * 7 % SLOTS, frame_scale);
+            view.x = p % columns * w, view.y = (rows - 1 - p / columns) * h, view.width = w, view.height = h;
+            view.screen_view = p;
+            draw_view(render, *sim, mode, view, ViewCameras(), config, settings);
+            hud_draw_rider(*sim, view.slot);
         }
         glFinish();
         frame_end(window);
+        double now = clock_now();
+        times.push_back(now - last);
+        scales += render->last_scale;
+        if (scale <= 0)
+            auto_scale_frame(&render->auto_scale, now - last, now);
+        last = now;
     }
     Rate rate;
-    rate.fps = frames / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rate.fps = frames / (last - start);
     rate.cpu_ms = (process_seconds() - cpu_start) * 1000 / frames;
+    std::sort(times.begin(), times.end());
+    rate.low_fps = 1 / times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    rate.scale = scales / frames;
+    rate.draws = (double)(gl_counts.draws - counts_before.draws) / frames;
+    rate.calls = (double)(gl_counts.calls - counts_before.calls) / frames;
     return rate;
 }
 
@@ -90,6 +127,7 @@ int main(int argc, char **argv)
 {
     // The tracks to draw: the command line's, else Rabbit Hill.
     int players = 1, frames = 300;
+    float scale = 1; // 0: Auto
     std::vector<std::array<int, 2>> sizes = {{640, 480}, {1280, 720}};
     std::vector<int> shader_cases = {1, 0};
     std::vector<ViewMode> views = {RIDER_VIEW, CHASE_VIEW};
@@ -110,6 +148,11 @@ int main(int argc, char **argv)
         } else if (arg == "--view") {
             bad = value != "rider" && value != "chase";
             views = {value == "chase" ? CHASE_VIEW : RIDER_VIEW};
+        } else if (arg == "--scale") {
+            float v = (float)atof(value.c_str());
+            scale = value == "auto" ? 0 : v > 1.0001f ? v / 100 : v;
+            bad = value != "auto" && !(scale >= 0.5f && scale <= 1.0001f);
+            scale = scale > 0 ? render_scale_snap(scale) : 0;
         } else if (arg == "--shaders") {
             bad = value != "on" && value != "off";
             shader_cases = {value == "on" ? 1 : 0};
@@ -136,8 +179,10 @@ int main(int argc, char **argv)
     GameSettings settings;
     if (getenv("RV_DETAIL"))
         settings.terrain_detail = (float)atof(getenv("RV_DETAIL"));
-    printf("%d view%s a frame\n", players, players > 1 ? "s" : "");
-    printf("%-12s %-10s %-8s %-6s %8s %7s   %s\n", "track", "size", "shaders", "view", "fps", "cpu ms", "drawn");
+    printf("%d view%s a frame, render scale %s\n", players, players > 1 ? "s" : "",
+           scale > 0 ? std::to_string((int)std::lround(scale * 100)).append(" %").c_str() : "Auto");
+    printf("%-12s %-10s %-7s %-6s %7s %7s %7s %6s %6s %6s   %s\n", "track", "size", "shaders", "view", "fps", "1% low",
+           "cpu ms", "scale", "draws", "calls", "drawn");
     for (const std::string &folder : folders)
         for (const auto &size : sizes) {
             for (int shaders : shader_cases) {
@@ -164,14 +209,22 @@ int main(int argc, char **argv)
                 }
                 for (int n = 0; n < 128; ++n)
                     sim_tick(&sim);
+                RenderState render;
                 for (ViewMode view : views) {
-                    frames_per_second(window, &sim, view, config, settings, 10, players); // warm up, ground painted
-                    Rate rate = frames_per_second(window, &sim, view, config, settings, frames, players);
-                    printf("%-12s %4dx%-5d %-8s %-6s %8.1f %7.1f   ground %d, models %d triangles\n", folder.c_str(),
-                           size[0], size[1], gl_caps.has_fragment_shader ? "on" : "off",
-                           view == RIDER_VIEW ? "rider" : "chase", rate.fps, rate.cpu_ms, ground.triangles,
-                           model_triangles_drawn);
+                    // Warm up, the ground painted; Auto settles from full size.
+                    auto_scale_start(&render.auto_scale, 60);
+                    frames_per_second(window, &render, &sim, view, config, settings, 10, players, scale);
+                    for (double began = clock_now(); scale <= 0 && clock_now() - began < 3;)
+                        frames_per_second(window, &render, &sim, view, config, settings, 10, players, scale);
+                    Rate rate =
+                        frames_per_second(window, &render, &sim, view, config, settings, frames, players, scale);
+                    printf("%-12s %4dx%-5d %-7s %-6s %7.1f %7.1f %7.1f %6.2f %6.0f %6.0f   ground %d, models %d "
+                           "triangles\n",
+                           folder.c_str(), size[0], size[1], gl_caps.has_fragment_shader ? "on" : "off",
+                           view == RIDER_VIEW ? "rider" : "chase", rate.fps, rate.low_fps, rate.cpu_ms, rate.scale,
+                           rate.draws, rate.calls, ground.triangles, model_triangles_drawn);
                 }
+                render_state_free(&render);
                 looks_clear();
                 sim_destroy(&sim);
                 unload_track(&track);
@@ -179,6 +232,7 @@ int main(int argc, char **argv)
             }
         }
     printf("(40 riders on each track's gate: sky, painted ground, statues, riders, billboards, HUD;\n"
-           " cpu ms: processor time of all the process's threads a frame)\n");
+           " 1%% low: the 99th percentile frame time as fps; cpu ms: processor time of all the process's\n"
+           " threads a frame; scale: the mean render scale; draws and calls: GL calls a frame)\n");
     return 0;
 }

@@ -37,6 +37,7 @@
 #include "render/loading_screen.h"
 #include "render/model.h"
 #include "render/projection.h"
+#include "render/render_state.h"
 #include "render/rider_looks.h"
 #include "render/shaders.h"
 #include "render/terrain_render.h"
@@ -78,6 +79,7 @@ struct Game {
     ServerBrowser browser;    // the servers the Multiplayer page lists
     EngineSounds sounds;      // the riders' engine voices
     EffectSounds effects;     // the race's other sounds and the menus' clicks
+    RenderState render;       // what the renderer keeps for the views
     bool first_start = false; // no configuration was found
     Garage garage;            // the chosen bike and gear on their stand in the menus
 };
@@ -208,6 +210,15 @@ void show_loading_screen(const char *text)
 void set_up_gl()
 {
     GlOffer offer = renderer_start(game.config, game.settings, show_loading_screen);
+    // A software renderer shades every pixel on the processor: there the
+    // scene's scale follows the frame time unless the player chose one.
+    bool software = software_renderer(gl_caps.renderer);
+    config_default_render_scale(&game.config, software);
+    zeph_log("Render scale: %s%s\n", choice_name(game.config.render_scale),
+             game.config.render_scale_set ? ""
+             : software                   ? " (a software renderer)"
+                                          : " (a hardware renderer)");
+    auto_scale_start(&game.render.auto_scale, window_refresh_rate(game.window));
     game.menus.detected_fbo = offer.fbo;
     game.menus.detected_shaders = offer.shaders;
 }
@@ -296,6 +307,7 @@ void shut_down()
     engine_sounds_free(&game.sounds);
     effect_sounds_free(&game.effects);
     audio_stop();
+    render_state_free(&game.render);
     gl_window_destroy(game.window);
     game.window = nullptr;
     config_write(&game.config);
@@ -364,6 +376,7 @@ int game_main(int argc, char **argv)
         parts.menus = &m;
         parts.sounds = &game.sounds;
         parts.effects = &game.effects;
+        parts.render = &game.render;
         // A first start: where to find the controls.
         if (game.first_start)
             show_message(_("New to Rutvale? Help, on the main menu, lists every control and what the screen shows"));

@@ -17,6 +17,7 @@ struct EffectSounds;
 struct EngineSounds;
 struct GameSettings;
 struct NetClient;
+struct RenderState;
 struct Sim;
 struct Track;
 struct TrackList;
@@ -51,6 +52,7 @@ struct LoopState {
     std::string sound_device;            // the output device last asked for (empty: the default)
     double devices_looked_at = 0;        // when the sound devices were last listed for the menus
     int swap_interval = -2;              // the swap interval last set (-2: none yet)
+    double slept = 0;                    // the seconds this frame waited for its time
     LoopState() { menus.page = PAGE_CLOSED; }
 };
 
@@ -66,4 +68,5 @@ struct LoopParts {
     MenuContext *menus = nullptr; // null: no menus
     EngineSounds *sounds = nullptr;
     EffectSounds *effects = nullptr;
+    RenderState *render = nullptr; // what the renderer keeps for the game's views
 };

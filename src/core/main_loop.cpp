@@ -22,6 +22,7 @@
 #include "render/gl_caps.h"
 #include "render/loading_screen.h"
 #include "render/projection.h"
+#include "render/render_state.h"
 #include "render/rider_looks.h"
 #include "render/terrain_render.h"
 #include "robots/pilot.h"
@@ -94,7 +95,8 @@ void sounds_frame(LoopState *s, const LoopParts &p)
     const Sim &sim = *p.sim;
     const Config &c = *p.config;
     SceneCamera camera;
-    bool heard = view_scene_camera(sim, s->view, s->cameras, camera_settings(c, *p.settings), &camera);
+    bool heard =
+        view_scene_camera(sim, s->view, sim.race.watched_slot, s->cameras, camera_settings(c, *p.settings), &camera);
     float factor = heard && !s->paused && s->view != EDITOR_VIEW ? 1.0f : 0.0f;
     if (s->menus.page != PAGE_CLOSED)
         factor *= own_watched(sim.race) ? 0.0f : 0.25f;
@@ -192,7 +194,9 @@ bool draw_frame(LoopState *s, const LoopParts &p)
     } else if (s->split.count > 1 && (s->view == RIDER_VIEW || s->view == CHASE_VIEW)) {
         draw_split_views(s, p, frame->width, frame->height);
     } else {
-        draw_view(*p.sim, s->view, s->cameras, config, settings);
+        RenderView view = whole_window_view(frame->width, frame->height, (float)config.fov.value,
+                                            p.sim->race.watched_slot, frame_render_scale(*p.render, config));
+        draw_view(p.render, *p.sim, s->view, view, s->cameras, config, settings);
     }
     draw_overlays(s, p, *frame, editing);
     if (settings.record_video && !s->paused && s->view != TITLE_VIEW &&
@@ -207,6 +211,20 @@ bool draw_frame(LoopState *s, const LoopParts &p)
     if (settings.glfinish)
         finish_frame();
     return frame_end(p.window) == 1;
+}
+
+// The frame's work, the waits for its time left out, moves the render
+// scale under Auto; frames are due at the display's rate, or the frame
+// cap's when that is lower.
+void follow_frame(LoopState *s, const LoopParts &p, double began)
+{
+    if (!p.render || !p.window)
+        return;
+    int refresh = window_refresh_rate(p.window);
+    int cap = config_frame_cap(*p.config, refresh);
+    int hz = cap > 0 ? std::min(cap, refresh) : refresh;
+    double now = clock_seconds();
+    follow_frame_time(p.render, *p.config, hz, now - began - s->slept, now);
 }
 
 // Waits until the frame is due and moves the target time on by the game
@@ -224,7 +242,9 @@ double pace_frame(LoopState *s, const LoopParts &p)
         if (step > 0 && early <= 0)
             break;
         sleep_until(0, (int)(std::max(-step, early) * 1e6));
-        now = clock_seconds();
+        double woke = clock_seconds();
+        s->slept += woke - now;
+        now = woke;
     }
     // Game time keeps in step with the server's clock: faster while behind
     // (up to four times at the gate), slower while ahead.
@@ -366,11 +386,18 @@ void rotate_lineup(int *lineup, int slots)
     std::rotate(lineup, lineup + slots - 1, lineup + slots);
 }
 
-void main_loop_run(const LoopParts &p)
+void main_loop_run(const LoopParts &parts)
 {
+    // A caller without a renderer's record of its own lends the loop one.
+    RenderState own_render;
+    LoopParts p = parts;
+    if (!p.render)
+        p.render = &own_render;
     LoopState state;
     loop_begin(&state, p);
     while (!state.quit) {
+        double began = clock_seconds();
+        state.slept = 0;
         state.menus.page_changed = false;
         pads_follow(p.window, p.config, &state.pad_generation);
         fix_view(&state, *p.sim);
@@ -390,6 +417,9 @@ void main_loop_run(const LoopParts &p)
             },
             [&]() { loop_step(&state, p); });
         loop_end_frame(&state, p);
+        follow_frame(&state, p, began);
     }
     split_close(&state.split);
+    if (p.render == &own_render)
+        render_state_free(&own_render);
 }

@@ -8,6 +8,7 @@
 #include "render/frame.h"
 #include "render/hud.h"
 #include "render/projection.h"
+#include "render/render_state.h"
 #include "render/view_camera.h"
 #include "ui/config.h"
 #include "ui/menu.h"
@@ -17,18 +18,20 @@
 
 void draw_split_views(LoopState *s, const LoopParts &p, int width, int height)
 {
-    Sim &sim = *p.sim;
+    const Sim &sim = *p.sim;
     const SplitScreen &split = s->split;
     const Config &config = *p.config;
-    int watched = sim.race.watched_slot;
+    float scale = frame_render_scale(*p.render, config);
     for (int n = 0; n < split.count; ++n) {
         int area[4];
         split_viewport(n, split.count, split.stacked, width, height, area);
-        set_view_projection(area[0], area[1], area[2], area[3], width, height, (float)config.fov.value);
+        RenderView view = whole_window_view(width, height, (float)config.fov.value, split.slots[n], scale);
+        view.x = area[0], view.y = area[1], view.width = area[2], view.height = area[3];
+        view.screen_view = n;
+        set_view_projection(area[0], area[1], area[2], area[3], width, height, view.fov);
         const SplitPlayer *other = n > 0 ? &split.others[n - 1] : nullptr;
-        ViewMode view = other ? other->view : s->view;
-        sim.race.watched_slot = split.slots[n];
-        draw_view(sim, view, other ? other->cameras : s->cameras, config, *p.settings, n);
+        ViewMode mode = other ? other->view : s->view;
+        draw_view(p.render, sim, mode, view, other ? other->cameras : s->cameras, config, *p.settings);
         if (p.settings->show_hud)
             hud_draw_rider(sim, split.slots[n], hud_parts(config));
         if (other && other->device == SPLIT_WAITING) {
@@ -39,7 +42,6 @@ void draw_split_views(LoopState *s, const LoopParts &p, int width, int height)
             draw_screen_text(_("Press a button to join"), 0);
         }
     }
-    sim.race.watched_slot = watched;
     set_projection(width, height, (float)config.fov.value);
 }
 
@@ -60,17 +62,14 @@ SplitListeners split_listeners(LoopState *s, const LoopParts &p, const SceneCame
     if (split.count < 2 || (s->view != RIDER_VIEW && s->view != CHASE_VIEW))
         return ears;
     // Each other player's camera, as their view places it.
-    Sim &sim = *p.sim;
-    int watched = sim.race.watched_slot;
+    const Sim &sim = *p.sim;
     CameraSettings settings = camera_settings(*p.config, *p.settings);
     for (int n = 1; n < split.count; ++n) {
         const SplitPlayer &other = split.others[n - 1];
         SceneCamera eye;
-        sim.race.watched_slot = split.slots[n];
-        if (view_scene_camera(sim, other.view, other.cameras, settings, &eye))
+        if (view_scene_camera(sim, other.view, split.slots[n], other.cameras, settings, &eye))
             add(eye);
     }
-    sim.race.watched_slot = watched;
     // Two players side by side each hear their view in their own half of
     // the stereo field.
     static const float halves[MAX_LOCAL_PLAYERS] = {-0.5f, 0.5f};

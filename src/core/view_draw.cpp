@@ -22,6 +22,7 @@
 #include "render/lens_flares.h"
 #include "render/model.h"
 #include "render/projection.h"
+#include "render/render_state.h"
 #include "render/rider_bones.h"
 #include "render/rider_draw.h"
 #include "render/rider_looks.h"
@@ -108,12 +109,12 @@ CameraSettings camera_settings(const Config &config, const GameSettings &setting
 
 // The 3-D view of the frame: from the rider's eyes, the chase camera or
 // the free camera.
-void draw_view(const Sim &sim, ViewMode view, const ViewCameras &cameras, const Config &config,
-               const GameSettings &settings, int screen_view)
+void draw_view(RenderState *render, const Sim &sim, ViewMode mode, const RenderView &view, const ViewCameras &cameras,
+               const Config &config, const GameSettings &settings)
 {
     const RaceState &race = sim.race;
-    int slot = race.watched_slot;
-    const Rider *watched = race.slots[slot].rider;
+    int slot = view.slot;
+    const Rider *watched = slot >= 0 && slot < SLOTS ? race.slots[slot].rider : nullptr;
     SceneOptions options;
     options.billboard_lookahead = config.billboard_optimize_lookahead;
     options.lens_flares = config.lens_flare.index == 1;
@@ -123,15 +124,36 @@ void draw_view(const Sim &sim, ViewMode view, const ViewCameras &cameras, const 
     options.ghost_fade_distance = (float)config.ghost_fade_distance.value;
     options.fugly = settings.fugly;
     options.line_table = settings.debug >= 2;
-    options.screen_view = screen_view;
+    options.screen_view = view.screen_view;
     options.viewing_mode = config.hide_rider.index == 1 ? DRAW_FIRST_PERSON : DRAW_FIRST_PERSON_BODY;
     CameraSettings camera = camera_settings(config, settings);
     SceneCamera eye;
-    if (view == RIDER_VIEW && watched)
-        draw_first_person_view(sim, watched->bodies[RIDER_TORSO], slot, camera.first_person_height,
+    bool rider = mode == RIDER_VIEW && watched;
+    bool other = (mode == CHASE_VIEW || mode == FREE_VIEW) && view_scene_camera(sim, mode, slot, cameras, camera, &eye);
+    if (!rider && !other)
+        return;
+    float scale = scene_begin(&render->scene_target, view);
+    render->last_scale = scale;
+    if (rider)
+        draw_first_person_view(render, sim, watched->bodies[RIDER_TORSO], slot, camera.first_person_height,
                                camera.first_person_angle, options);
-    else if ((view == CHASE_VIEW || view == FREE_VIEW) && view_scene_camera(sim, view, cameras, camera, &eye))
-        draw_scene(sim, eye, -1, options);
+    else
+        draw_scene(render, sim, eye, -1, options);
+    scene_end(&render->scene_target, view, scale);
+}
+
+float frame_render_scale(const RenderState &render, const Config &config)
+{
+    float fixed = config_render_scale(config);
+    return fixed > 0 ? fixed : render.auto_scale.scale;
+}
+
+void follow_frame_time(RenderState *render, const Config &config, int hz, double frame_seconds, double now)
+{
+    if (config_render_scale(config) > 0)
+        return;
+    render->auto_scale.target = 1.0 / std::max(hz, 1);
+    auto_scale_frame(&render->auto_scale, frame_seconds, now);
 }
 
 // The renderer set up from the configuration and the command line.

@@ -25,10 +25,22 @@ GlOffer renderer_start(const Config &config, const GameSettings &settings, void 
 // The cameras' set-up from the configuration and the command line.
 CameraSettings camera_settings(const Config &config, const GameSettings &settings);
 
-// Draws the 3-D view of a view mode (nothing for the title) as one of a
-// split screen's views (0 to 3; 0 for a whole screen).
-void draw_view(const Sim &sim, ViewMode view, const ViewCameras &cameras, const Config &config,
-               const GameSettings &settings, int screen_view = 0);
+// Draws the 3-D view of a view mode (nothing for the title) in a view of
+// the window, following its rider, at its render scale; leaves the view's
+// viewport and projection set for the HUD over it.
+struct RenderState;
+struct RenderView;
+void draw_view(RenderState *render, const Sim &sim, ViewMode mode, const RenderView &view, const ViewCameras &cameras,
+               const Config &config, const GameSettings &settings);
+
+// The render scale of this frame's views: the Render Scale row's, or under
+// Auto the scale that holds the frame rate.
+float frame_render_scale(const RenderState &render, const Config &config);
+
+// Under Auto, moves the scale on from the time the last frame took (its
+// work, the waits for its time left out) at clock time `now`, for frames
+// due `hz` times a second.
+void follow_frame_time(RenderState *render, const Config &config, int hz, double frame_seconds, double now);
 
 // The parts of the rider's HUD the settings show, at their scale.
 HudParts hud_parts(const Config &config);

@@ -4,7 +4,10 @@
 #include "render/material.h"
 #include "track/objects.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 int billboards_drawn = 0;
 
@@ -123,35 +126,55 @@ void draw_billboards(const Billboard *list, int count, const float camera[3], co
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDepthMask(GL_FALSE);
-    unsigned bound = 0;
-    bool open = false;
+    // The quads go to GL from arrays, one draw for each run of a texture
+    // (the order sorts runs together): a few calls where a call a vertex
+    // and its colour and corner would take thousands.
+    struct Corner {
+        float position[3];
+        float texcoord[2];
+        uint8_t colour[4];
+    };
+    std::vector<Corner> corners;
+    corners.reserve(order.size() * 4);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
     for (int i : order) {
         const Billboard &b = list[i];
-        if (b.texture != bound) {
-            if (open)
-                glEnd();
-            glBindTexture(GL_TEXTURE_2D, b.texture);
-            bound = b.texture;
-            ++texture_changes;
-            glBegin(GL_QUADS);
-            open = true;
-        }
         float half = b.size * b.aspect / 2;
         float lx = b.x - right[0] * half, lz = b.z - right[2] * half;
         float rx = b.x + right[0] * half, rz = b.z + right[2] * half;
-        glColor4ubv(b.colour);
-        glTexCoord2f(0, 1);
-        glVertex3f(lx, b.y, lz);
-        glTexCoord2f(1, 1);
-        glVertex3f(rx, b.y, rz);
-        glTexCoord2f(1, 0);
-        glVertex3f(rx, b.y + b.size, rz);
-        glTexCoord2f(0, 0);
-        glVertex3f(lx, b.y + b.size, lz);
-        ++billboards_drawn;
+        const Corner quad[4] = {{{lx, b.y, lz}, {0, 1}, {}},
+                                {{rx, b.y, rz}, {1, 1}, {}},
+                                {{rx, b.y + b.size, rz}, {1, 0}, {}},
+                                {{lx, b.y + b.size, lz}, {0, 0}, {}}};
+        for (Corner c : quad) {
+            std::copy(b.colour, b.colour + 4, c.colour);
+            corners.push_back(c);
+        }
     }
-    if (open)
-        glEnd();
+    if (!corners.empty()) {
+        glVertexPointer(3, GL_FLOAT, sizeof(Corner), corners[0].position);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(Corner), corners[0].texcoord);
+        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Corner), corners[0].colour);
+    }
+    size_t run = 0;
+    for (size_t k = 1; k <= order.size(); ++k) {
+        if (k < order.size() && list[order[k]].texture == list[order[run]].texture)
+            continue;
+        glBindTexture(GL_TEXTURE_2D, list[order[run]].texture);
+        ++texture_changes;
+        glDrawArrays(GL_QUADS, (GLint)(run * 4), (GLsizei)((k - run) * 4));
+        run = k;
+    }
+    billboards_drawn = (int)order.size();
+    glPopClientAttrib();
+    // The colour array leaves the current colour undefined: the last
+    // billboard's, as drawing them one by one left it.
+    if (!order.empty())
+        glColor4ubv(list[order.back()].colour);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
 }

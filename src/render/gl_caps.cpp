@@ -4,10 +4,12 @@
 #include "platform/log.h"
 #include "platform/window.h"
 
+#include <cctype>
 #include <cstring>
 
 GlCaps gl_caps;
 GlEntryPoints glext;
+GlCallCounts gl_counts;
 
 namespace
 {
@@ -24,6 +26,17 @@ template <typename F> void fetch(F *entry, const char *name)
 }
 
 } // namespace
+
+bool software_renderer(const std::string &renderer)
+{
+    std::string r;
+    for (char ch : renderer)
+        r += (char)tolower((unsigned char)ch);
+    for (const char *name : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (r.find(name) != std::string::npos)
+            return true;
+    return false;
+}
 
 bool extension_present(const char *extensions, const char *name)
 {
@@ -71,6 +84,11 @@ void gl_caps_init()
     fetch(&g.CheckFramebufferStatusEXT, "glCheckFramebufferStatusEXT");
     fetch(&g.DeleteFramebuffersEXT, "glDeleteFramebuffersEXT");
     fetch(&g.GenerateMipmapEXT, "glGenerateMipmapEXT");
+    fetch(&g.GenRenderbuffersEXT, "glGenRenderbuffersEXT");
+    fetch(&g.BindRenderbufferEXT, "glBindRenderbufferEXT");
+    fetch(&g.RenderbufferStorageEXT, "glRenderbufferStorageEXT");
+    fetch(&g.FramebufferRenderbufferEXT, "glFramebufferRenderbufferEXT");
+    fetch(&g.DeleteRenderbuffersEXT, "glDeleteRenderbuffersEXT");
     fetch(&g.CreateShaderObjectARB, "glCreateShaderObjectARB");
     fetch(&g.ShaderSourceARB, "glShaderSourceARB");
     fetch(&g.CompileShaderARB, "glCompileShaderARB");

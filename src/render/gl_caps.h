@@ -5,6 +5,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "render/gl_counts.h"
+
 #include <string>
 
 struct GlCaps {
@@ -29,6 +31,11 @@ struct GlEntryPoints {
     PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC CheckFramebufferStatusEXT;
     PFNGLDELETEFRAMEBUFFERSEXTPROC DeleteFramebuffersEXT;
     PFNGLGENERATEMIPMAPEXTPROC GenerateMipmapEXT;
+    PFNGLGENRENDERBUFFERSEXTPROC GenRenderbuffersEXT;
+    PFNGLBINDRENDERBUFFEREXTPROC BindRenderbufferEXT;
+    PFNGLRENDERBUFFERSTORAGEEXTPROC RenderbufferStorageEXT;
+    PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC FramebufferRenderbufferEXT;
+    PFNGLDELETERENDERBUFFERSEXTPROC DeleteRenderbuffersEXT;
     PFNGLCREATESHADEROBJECTARBPROC CreateShaderObjectARB;
     PFNGLSHADERSOURCEARBPROC ShaderSourceARB;
     PFNGLCOMPILESHADERARBPROC CompileShaderARB;
@@ -51,6 +58,10 @@ extern GlEntryPoints glext;
 // Reads the GL strings, sets the capability flags and fetches the entry
 // points. Needs a current GL context.
 void gl_caps_init();
+
+// Whether a GL renderer string names a software rasteriser (llvmpipe,
+// softpipe, swrast), which shades every pixel on the processor.
+bool software_renderer(const std::string &renderer);
 
 // Whether a name occurs in an extension string as a whole blank-separated token.
 bool extension_present(const char *extensions, const char *name);

@@ -29,12 +29,15 @@ bool render_target_begin(RenderTarget *target, unsigned texture, int size, const
 {
     glPushAttrib(GL_ENABLE_BIT | GL_VIEWPORT_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
     if (target->use_fbo) {
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+        target->drawing_into = bound;
         glext.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, target->framebuffer);
         glext.FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
         GLenum status = glext.CheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
         if (status != GL_FRAMEBUFFER_COMPLETE_EXT) {
             show_messagef("Framebuffer error %x", status);
-            glext.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+            glext.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, (GLuint)target->drawing_into);
             glPopAttrib();
             target->use_fbo = false;
             return false;
@@ -64,7 +67,7 @@ void render_target_end(RenderTarget *target, unsigned texture, int size, bool mi
     glBindTexture(GL_TEXTURE_2D, texture);
     if (target->use_fbo) {
         glext.FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
-        glext.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glext.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, (GLuint)target->drawing_into);
         if (mipmaps && glext.GenerateMipmapEXT)
             glext.GenerateMipmapEXT(GL_TEXTURE_2D);
     } else {

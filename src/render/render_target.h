@@ -6,6 +6,7 @@
 struct RenderTarget {
     bool use_fbo = false;
     unsigned framebuffer = 0;
+    int drawing_into = 0; // the frame buffer bound before begin, bound again at end
 };
 
 // Prepares a target; `use_fbo` asks for frame buffer objects when there are
@@ -23,5 +24,6 @@ void render_target_close(RenderTarget *target);
 bool render_target_begin(RenderTarget *target, unsigned texture, int size, const float area[4]);
 
 // Copies or detaches the picture, rebuilds the mipmaps when asked and
-// restores the state.
+// restores the state, the frame buffer drawn into before among it (a
+// scene drawn offscreen paints its ground first).
 void render_target_end(RenderTarget *target, unsigned texture, int size, bool mipmaps);

@@ -11,6 +11,7 @@
 #include "render/material.h"
 #include "render/model.h"
 #include "render/projection.h"
+#include "render/render_state.h"
 #include "render/rider_looks.h"
 #include "render/shaders.h"
 #include "render/sky.h"
@@ -24,36 +25,24 @@
 namespace
 {
 
-// The track's billboards and lens flares as this renderer shows them: the
-// flaggers change pictures and walk, and flares note where they were drawn,
-// without touching the track.
-struct ShownTrack {
-    int serial = 0;
-    std::vector<Billboard> billboards; // the track's, then the woods beyond its fence
-    size_t track_billboards = 0;       // how many are the track's
-    Lighting lighting;
-};
-
-ShownTrack shown;
-
-void update_shown_track(const Track &track)
+void update_shown_track(ShownTrack *shown, const Track &track)
 {
     const std::vector<Billboard> &list = track.objects.billboards;
-    if (shown.serial == track.serial && shown.track_billboards == list.size()) {
+    if (shown->serial == track.serial && shown->track_billboards == list.size()) {
         // The roost particles move every tick: their billboards come along.
         size_t particles = std::min(list.size(), (size_t)ROOST_PARTICLE_SLOTS);
-        std::copy(list.begin(), list.begin() + (long)particles, shown.billboards.begin());
+        std::copy(list.begin(), list.begin() + (long)particles, shown->billboards.begin());
         return;
     }
-    shown.serial = track.serial;
-    shown.billboards = list;
-    shown.track_billboards = list.size();
+    shown->serial = track.serial;
+    shown->billboards = list;
+    shown->track_billboards = list.size();
     // The woods beyond the fence, after the track's own.
-    far_land_trees(track.terrain, list, track.objects.first_track_billboard, &shown.billboards);
-    shown.lighting = track.objects.lighting;
+    far_land_trees(track.terrain, list, track.objects.first_track_billboard, &shown->billboards);
+    shown->lighting = track.objects.lighting;
 }
 
-void update_track_flaggers(const Sim &sim)
+void update_track_flaggers(ShownTrack *shown, const Sim &sim)
 {
     const RaceState &race = sim.race;
     const Track &track = sim_track(sim);
@@ -65,7 +54,7 @@ void update_track_flaggers(const Sim &sim)
     view.half_lap = race.half_race_lap;
     view.tick = race.tick;
     view.marked = race_marked_checkpoints(sim);
-    update_flaggers(track, view, &shown.billboards);
+    update_flaggers(track, view, &shown->billboards);
 }
 
 // The local rider: the first slot of a local player holding a rider.
@@ -120,8 +109,10 @@ float rider_draw_alpha(const Sim &sim, int slot, float fade_distance)
 // clear of the bike) a drawn rider can reach.
 const float rider_reach_drawn = 12;
 
-void draw_scene(const Sim &sim, const SceneCamera &camera, int viewing_slot, const SceneOptions &options)
+void draw_scene(RenderState *render, const Sim &sim, const SceneCamera &camera, int viewing_slot,
+                const SceneOptions &options)
 {
+    ShownTrack &shown = render->shown;
     model_triangles_drawn = 0;
     billboards_drawn = 0;
     texture_changes = 0;
@@ -129,10 +120,10 @@ void draw_scene(const Sim &sim, const SceneCamera &camera, int viewing_slot, con
     const RaceState &race = sim.race;
     const TrackObjects &objects = sim_track(sim).objects;
     looks_update(sim);
-    update_shown_track(sim_track(sim));
+    update_shown_track(&shown, sim_track(sim));
     const Lighting &light = shown.lighting;
     if (!objects.gates.gates.empty() || !objects.flaggers.course.empty())
-        update_track_flaggers(sim);
+        update_track_flaggers(&shown, sim);
     update_animated_textures(race.tick);
 
     const float *eye = camera.position;
@@ -280,12 +271,12 @@ void draw_line_table(const LineTable &table, const float eye[3])
     glColor4f(1, 1, 1, 1);
 }
 
-void draw_first_person_view(const Sim &sim, dBodyID torso, int slot, float height, float angle_degrees,
-                            const SceneOptions &options)
+void draw_first_person_view(RenderState *render, const Sim &sim, dBodyID torso, int slot, float height,
+                            float angle_degrees, const SceneOptions &options)
 {
     SceneCamera camera = first_person_camera(body_frame(torso), height, angle_degrees);
     const dReal *v = dBodyGetLinearVel(torso);
     for (int i = 0; i < 3; ++i)
         camera.velocity[i] = (float)v[i];
-    draw_scene(sim, camera, slot, options);
+    draw_scene(render, sim, camera, slot, options);
 }

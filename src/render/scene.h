@@ -4,10 +4,24 @@
 
 #include "render/camera.h"
 #include "render/rider_draw.h"
+#include "track/objects.h"
 
 #include <ode/ode.h>
 
+#include <vector>
+
+struct RenderState;
 struct Sim;
+
+// The track's billboards and lens flares as the views show them: the
+// flaggers change pictures and walk, and flares note where they were drawn,
+// without touching the track. Every view of a frame shares it.
+struct ShownTrack {
+    int serial = 0;
+    std::vector<Billboard> billboards; // the track's, then the woods beyond its fence
+    size_t track_billboards = 0;       // how many are the track's
+    Lighting lighting;
+};
 
 struct SceneOptions {
     int billboard_lookahead = 8;
@@ -39,9 +53,10 @@ void draw_line_table(const LineTable &table, const float eye[3]);
 
 // Draws the scene; the viewing slot (-1: none) is drawn in the options'
 // viewing mode. The viewport and projection must be set for the window.
-void draw_scene(const Sim &sim, const SceneCamera &camera, int viewing_slot, const SceneOptions &options);
+void draw_scene(RenderState *render, const Sim &sim, const SceneCamera &camera, int viewing_slot,
+                const SceneOptions &options);
 
 // The scene from a rider's own eyes: the torso's eye point at `height`
 // (0..1) looking down by `angle_degrees`, moving with the torso.
-void draw_first_person_view(const Sim &sim, dBodyID torso, int slot, float height, float angle_degrees,
-                            const SceneOptions &options);
+void draw_first_person_view(RenderState *render, const Sim &sim, dBodyID torso, int slot, float height,
+                            float angle_degrees, const SceneOptions &options);

@@ -130,16 +130,16 @@ void free_camera_place(ViewCameras *s, const Sim &sim, const Rider *rider)
     s->free_yaw_rate = s->free_pitch_rate = s->free_speed = 0;
 }
 
-bool view_scene_camera(const Sim &sim, ViewMode view, const ViewCameras &cameras, const CameraSettings &settings,
-                       SceneCamera *out)
+bool view_scene_camera(const Sim &sim, ViewMode view, int slot, const ViewCameras &cameras,
+                       const CameraSettings &settings, SceneCamera *out)
 {
     const RaceState &race = sim.race;
-    const Rider *watched = race.slots[race.watched_slot].rider;
+    const Rider *watched = slot >= 0 && slot < SLOTS ? race.slots[slot].rider : nullptr;
     if (view == RIDER_VIEW && watched) {
         *out = first_person_camera(body_frame(watched->bodies[RIDER_TORSO]), settings.first_person_height,
                                    settings.first_person_angle);
     } else if (view == CHASE_VIEW && watched) {
-        bool own = own_watched(race);
+        bool own = is_own_slot(race.slots[slot]);
         Camera c = chase_camera(cameras, settings, watched, own);
         const float f[3] = {c.target[0] - c.position[0], c.target[1] - c.position[1], c.target[2] - c.position[2]};
         *out = camera_looking(c.position, f);

@@ -54,7 +54,8 @@ void free_camera_step(ViewCameras *cameras, const CameraControls &controls, cons
 // way it faces, or over the track's start when there is no rider.
 void free_camera_place(ViewCameras *cameras, const Sim &sim, const Rider *rider);
 
-// The camera of a view mode over the watched rider; false for a view with
-// no camera of its own (the title, the editor, or no rider to watch).
-bool view_scene_camera(const Sim &sim, ViewMode view, const ViewCameras &cameras, const CameraSettings &settings,
-                       SceneCamera *out);
+// The camera of a view mode over the rider in a slot (-1: none); false for
+// a view with no camera of its own (the title, the editor, or no rider to
+// watch).
+bool view_scene_camera(const Sim &sim, ViewMode view, int slot, const ViewCameras &cameras,
+                       const CameraSettings &settings, SceneCamera *out);

@@ -230,6 +230,7 @@ std::vector<ConfigKey> config_keys(Config *c)
     }
     item("language", &c->language);
     item("colours", &c->colours);
+    item("render_scale", &c->render_scale);
     for (PadSetting &p : c->pads)
         item(dead_zone_prefix + p.device, &p.dead_zone);
     return keys;
@@ -309,6 +310,8 @@ void read_item(Config *c, const ConfigKey &k, const char *value)
         } else {
             choice_select(item, value);
         }
+        if (item == &c->render_scale)
+            c->render_scale_set = true;
         break;
     case ITEM_TEXT:
         // History entries too long for their 128-byte slots are dropped whole.
@@ -506,6 +509,11 @@ void config_defaults(Config *c)
     choice(&c->hud_frame_rate, N_("Show Frame Rate"), no_yes, 0);
     choice(&c->vsync, N_("V-Sync"), {N_("Off"), N_("On"), N_("Adaptive")}, 0);
     choice(&c->frame_cap, N_("Frame Cap"), {N_("Off"), "30", "60", "120", "144", N_("Display Rate")}, 0);
+    std::vector<std::string> scales = {N_("Auto")};
+    for (int percent = 50; percent <= 100; percent += 5)
+        scales.push_back(std::to_string(percent) + "%");
+    choice(&c->render_scale, N_("Render Scale"), scales, (int)scales.size() - 1);
+    c->render_scale_set = false;
     config_set_displays(c, {});
     choice(&c->hud_scale, N_("Text and HUD Scale"), {"75%", "100%", "125%", "150%", "200%"}, 1);
     choice(&c->playback_mode, N_("Playback Mode"), {N_("Playback Only"), N_("Race Against"), N_("Lap Analysis")}, 0);
@@ -648,6 +656,18 @@ float config_hud_scale(const Config &c)
 int config_swap_interval(const Config &c)
 {
     return c.vsync.index == 2 ? -1 : c.vsync.index == 1 ? 1 : 0;
+}
+
+float config_render_scale(const Config &c)
+{
+    int percent = c.render_scale.index > 0 ? atoi(choice_name(c.render_scale)) : 0;
+    return percent >= 50 && percent <= 100 ? (float)percent / 100 : 0;
+}
+
+void config_default_render_scale(Config *c, bool software_renderer)
+{
+    if (!c->render_scale_set)
+        c->render_scale.index = software_renderer ? 0 : (int)c->render_scale.names.size() - 1;
 }
 
 int config_frame_cap(const Config &c, int refresh_rate)

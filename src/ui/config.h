@@ -119,6 +119,11 @@ struct Config {
     // How frames meet the display: waiting for its refresh, and a cap on
     // the frame rate.
     MenuItem vsync, frame_cap;
+    // The share of a view's pixels the 3-D scene is drawn at: "Auto" (held
+    // to the display's rate) or 50 % to 100 %. Until the file or the player
+    // sets it, the renderer picks (Auto for a software renderer).
+    MenuItem render_scale;
+    bool render_scale_set = false;
     MenuItem display; // the display the game goes full-screen on
     int billboard_optimize_lookahead;
 
@@ -161,6 +166,13 @@ float config_hud_scale(const Config &config);
 
 // The swap interval the V-Sync row asks for: 0 off, 1 on, -1 adaptive.
 int config_swap_interval(const Config &config);
+
+// The Render Scale row's scale (0.5 to 1), or 0 for Auto.
+float config_render_scale(const Config &config);
+
+// The Render Scale a renderer starts with when nothing has set it: Auto
+// for a software renderer, 100 % for any other.
+void config_default_render_scale(Config *config, bool software_renderer);
 
 // The frame cap in frames a second (0: none); "Display Rate" is the
 // display's own `refresh_rate`.

@@ -331,6 +331,7 @@ void graphics_page(std::vector<MenuRow> *rows, Config *c)
     left.button(N_("Switch To Selected Mode Now"), ACT_SWITCH_MODE, 24);
     left.item(&c->vsync);
     left.item(&c->frame_cap);
+    left.item(&c->render_scale);
     left.gap();
     left.item(&c->ground_detail);
     left.item(&c->ground_texture_detail);

@@ -16,6 +16,7 @@
 #include "render/gl_renderer.h"
 #include "render/model.h"
 #include "render/projection.h"
+#include "render/render_state.h"
 #include "render/rider_bones.h"
 #include "render/rider_looks.h"
 #include "render/scene.h"
@@ -111,6 +112,7 @@ TEST_F(BikeLooks, ContactSheetOfEveryFamilyAndFourLiveries)
     std::vector<Subject> list = subjects();
     const int columns = 8, rows = (int)list.size();
     std::vector<uint8_t> sheet((size_t)columns * CELL_W * rows * CELL_H * 3, 0);
+    RenderState render;
     for (int row = 0; row < rows; ++row) {
         SCOPED_TRACE(list[row].label);
         slot = rider_create(&sim.physics, list[row].outfit, 0);
@@ -142,7 +144,7 @@ TEST_F(BikeLooks, ContactSheetOfEveryFamilyAndFourLiveries)
             model_lod(&lod_scale, &lod_bias);
             if (!far)
                 model_lod_set(0, 0);
-            draw_scene(sim, camera, -1, options);
+            draw_scene(&render, sim, camera, -1, options);
             model_lod_set(lod_scale, lod_bias);
             std::vector<uint8_t> cell((size_t)CELL_W * CELL_H * 3);
             glReadPixels(0, 0, CELL_W, CELL_H, GL_RGB, GL_UNSIGNED_BYTE, cell.data());

@@ -23,6 +23,7 @@
 #include "render/hud.h"
 #include "render/model.h"
 #include "render/projection.h"
+#include "render/render_state.h"
 #include "render/rider_looks.h"
 #include "render/scene.h"
 #include "render/solid_texture.h"
@@ -367,6 +368,7 @@ TEST_F(GameScene, NoRiderLeavesTheWorldAndTheWorldGoesOnToTheHorizon)
         // Standing at the fence at a rider's eye height, looking out over it
         // (where the world used to end in fog).
         LoopState state;
+        RenderState render;
         ViewCameras &camera = state.cameras;
         camera.free_position[0] = size / 2, camera.free_position[2] = 20;
         camera.free_position[1] = terrain_height(ground, size / 2, 20) + 6;
@@ -376,7 +378,8 @@ TEST_F(GameScene, NoRiderLeavesTheWorldAndTheWorldGoesOnToTheHorizon)
             set_projection(640, 480, 90);
             glClearColor(1, 0, 1, 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            draw_view(sim, FREE_VIEW, camera, config, settings);
+            draw_view(&render, sim, FREE_VIEW, whole_window_view(640, 480, 90, sim.race.watched_slot, 1), camera,
+                      config, settings);
         }
         std::vector<uint8_t> pixels(640 * 240 * 3);
         glReadPixels(0, 0, 640, 240, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
@@ -421,13 +424,15 @@ TEST_F(GameScene, EveryTrackFromItsGateAndFromAJump)
         pilot_take(&sim, 0);
         const Rider *pilot = sim.race.slots[0].rider;
         LoopState state;
+        RenderState render;
         state.view = CHASE_VIEW;
         auto shoot = [&](const std::string &name) {
             for (int frame = 0; frame < 2; ++frame) {
                 set_projection(640, 480, 90);
                 glClearColor(1, 0, 1, 1);
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-                draw_view(sim, CHASE_VIEW, state.cameras, config, settings);
+                draw_view(&render, sim, CHASE_VIEW, whole_window_view(640, 480, 90, sim.race.watched_slot, 1),
+                          state.cameras, config, settings);
             }
             std::vector<uint8_t> pixels(640 * 480 * 3);
             glReadPixels(0, 0, 640, 480, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
@@ -512,6 +517,7 @@ TEST_F(GameScene, EveryViewShowsTheGroundAndSavesItsScreenshot)
         sim_tick(&sim);
 
     LoopState state;
+    RenderState render;
     control_map_init(&state.controls);
     ViewCameras &cameras = state.cameras;
     cameras.free_position[0] = 700, cameras.free_position[1] = 60, cameras.free_position[2] = 700;
@@ -524,7 +530,8 @@ TEST_F(GameScene, EveryViewShowsTheGroundAndSavesItsScreenshot)
             set_projection(640, 480, 90);
             glClearColor(1, 0, 1, 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            draw_view(sim, view, cameras, config, settings);
+            draw_view(&render, sim, view, whole_window_view(640, 480, 90, sim.race.watched_slot, 1), cameras, config,
+                      settings);
         }
         EXPECT_GT(ground.triangles, 100);
         EXPECT_GT(model_triangles_drawn, 0);
@@ -731,6 +738,7 @@ TEST_F(GameScene, TheHillsBesideTheStraightShowLandNotSky)
     ASSERT_TRUE(race_start(&sim, lineup, false, false, 0, 3, 0, 1));
     pilot_take(&sim, 0);
     LoopState state;
+    RenderState render;
     const int W = 640, H = 480;
     std::vector<uint8_t> pixels((size_t)W * H * 3);
     std::vector<float> depth((size_t)W * H);
@@ -743,7 +751,8 @@ TEST_F(GameScene, TheHillsBesideTheStraightShowLandNotSky)
         set_projection(W, H, 90);
         glClearColor(1, 0, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        draw_view(sim, RIDER_VIEW, state.cameras, config, settings);
+        draw_view(&render, sim, RIDER_VIEW, whole_window_view(W, H, 90, sim.race.watched_slot, 1), state.cameras,
+                  config, settings);
         glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
         glReadPixels(0, 0, W, H, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
         int solid = 0, sky = 0;
@@ -790,6 +799,7 @@ TEST_F(GameScene, EachHalfOfATwoPlayerFrameShowsItsOwnRider)
     for (int n = 0; n < TICKS_PER_SECOND; ++n)
         sim_tick(&sim);
     LoopState state;
+    RenderState render;
     state.view = RIDER_VIEW;
     split_follow(&state.split, window, config, sim.race);
     ASSERT_EQ(state.split.count, 2);
