@@ -35,6 +35,11 @@ const Renderer &renderer()
     return installed;
 }
 
+const Renderer &renderer_for(bool drawn)
+{
+    return drawn ? installed : null_renderer;
+}
+
 void renderer_install(const Renderer *r)
 {
     installed = r ? *r : null_renderer;

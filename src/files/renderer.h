@@ -29,6 +29,10 @@ struct Renderer {
 // The installed renderer, or the null renderer.
 const Renderer &renderer();
 
+// The installed renderer for what is loaded to be drawn, the null renderer
+// for what is not (a race replayed only for its physics).
+const Renderer &renderer_for(bool drawn);
+
 // Installs a renderer (null: the null renderer again). Entries left null
 // in the table do nothing.
 void renderer_install(const Renderer *renderer);

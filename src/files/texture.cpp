@@ -44,8 +44,7 @@ struct AnimatedTexture {
 std::recursive_mutex texture_lock;
 int detail_reduction = 1;
 bool verbose;
-int generation;                // 0 until the first track: such textures are never freed
-bool generations_held = false; // a race on the side is running
+int generation; // 0 until the first track: such textures are never freed
 long memory_used;
 std::vector<TextureRecord> records;
 std::vector<AnimatedTexture> animations;
@@ -283,16 +282,8 @@ const char *texture_name(unsigned id)
 void texture_generation_advance()
 {
     std::lock_guard<std::recursive_mutex> guard(texture_lock);
-    if (generations_held)
-        return;
     ++generation;
     memory_used = 0;
-}
-
-void texture_generations_hold(bool held)
-{
-    std::lock_guard<std::recursive_mutex> guard(texture_lock);
-    generations_held = held;
 }
 
 long texture_memory()
@@ -304,8 +295,6 @@ long texture_memory()
 void free_stale_textures()
 {
     std::lock_guard<std::recursive_mutex> guard(texture_lock);
-    if (generations_held)
-        return;
     std::vector<TextureRecord> kept;
     for (TextureRecord &r : records) {
         if (r.generation == 0 || r.generation == generation) {

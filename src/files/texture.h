@@ -31,11 +31,6 @@ long texture_memory();
 // Deletes cached textures not used since the generation started.
 void free_stale_textures();
 
-// While held, neither of the two above does anything: a race run on the
-// side (a demo's lap analysis) leaves the cached textures of the race on
-// screen alone.
-void texture_generations_hold(bool held);
-
 // Forgets every texture without deleting it: the GL context that held
 // them has gone.
 void forget_textures();

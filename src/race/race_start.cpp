@@ -27,11 +27,18 @@
 namespace
 {
 
+// Whether the sim's races are drawn: a race replayed only for its physics
+// (lap analysis) leaves the renderer alone.
+bool drawn(const Sim &sim)
+{
+    return !sim.track || sim.track->terrain.drawn;
+}
+
 // A loading step: shown on the loading screen, which logs it (headless, the
 // null renderer just logs it).
-void screen(const char *text)
+void screen(const Sim &sim, const char *text)
 {
-    renderer().loading_screen(text);
+    renderer_for(drawn(sim)).loading_screen(text);
 }
 
 // The next shuffled roster rider not yet taken that matches a bike filter.
@@ -106,7 +113,7 @@ void load_lines(Sim *sim, int skill)
     int count = lines_load(&sim->lines, track.folder, sim->lines_skill);
     if (sim->settings.debug)
         zeph_log("%d learnt lines for %s\n", count, lines_file_name(sim->lines_skill));
-    screen(N_("Analyzing lines..."));
+    screen(*sim, N_("Analyzing lines..."));
     lines_prune(&sim->lines);
     lines_plan(&sim->lines, sim->settings.debug);
 }
@@ -130,14 +137,14 @@ void draw_roster_and_gate(Sim *sim, unsigned seed)
 void leave_race(Sim *sim)
 {
     if (sim->track && !sim->track->folder.empty()) {
-        screen(N_("Remembering lines..."));
+        screen(*sim, N_("Remembering lines..."));
         sim_save_lines(sim);
         lines_clear(&sim->lines);
     }
     demo_close(sim);
     demo_record_stop(sim);
     sim->demo.riders.clear();
-    screen(N_("Cleaning up..."));
+    screen(*sim, N_("Cleaning up..."));
     race_clear(sim);
 }
 
@@ -303,9 +310,11 @@ void set_off(Sim *sim, bool record_demo, bool playing)
         for (LineSlot &line : section)
             line.last_picked = -1000000;
 
-    show_messagef("%d MB texture memory used\n", (int)(texture_memory() >> 20));
-    free_stale_textures();
-    renderer().race_set_up();
+    if (drawn(*sim)) {
+        show_messagef("%d MB texture memory used\n", (int)(texture_memory() >> 20));
+        free_stale_textures();
+    }
+    renderer_for(drawn(*sim)).race_set_up();
     race.race_laps = race.time_limit ? 1000000 : race.laps;
     race.half_race_lap = race.time_limit ? 1000000 : (race.laps + 1) / 2;
     race.results_final = race.results_reported = false;
@@ -337,7 +346,7 @@ bool race_start(Sim *sim, const int *lineup, bool play_demo, bool record_demo, i
     RaceState &race = sim->race;
     // A series event left for another race counts as it stands.
     sim_report_results(sim);
-    screen(N_("Resetting..."));
+    screen(*sim, N_("Resetting..."));
     draw_roster_and_gate(sim, seed);
     leave_race(sim);
     race.tick = 0;
@@ -358,7 +367,7 @@ bool race_start(Sim *sim, const int *lineup, bool play_demo, bool record_demo, i
 
     int working[SLOTS];
     ridden_lineup(sim, lineup, playing, working);
-    screen(N_("Loading bikes..."));
+    screen(*sim, N_("Loading bikes..."));
     size_t demo_rider = 0;
     for (int k = 0; k < SLOTS; ++k)
         fill_slot(sim, k, working[k], playing, &demo_rider);

@@ -1,14 +1,11 @@
 // Telemetry from demos.
 #include "race/telemetry.h"
 
-#include "files/renderer.h"
-#include "files/texture.h"
 #include "physics/contact.h"
 #include "race/progress.h"
 #include "race/race.h"
 #include "race/timing.h"
 #include "track/terrain.h"
-#include "track/terrain_drawing.h"
 #include "track/track.h"
 
 #include <algorithm>
@@ -18,27 +15,6 @@
 
 namespace
 {
-
-// The analysis draws nothing: while its own race runs, the renderer's and
-// the terrain's drawing tables are set aside and the texture cache's
-// generations held, so the game's models and textures are neither made
-// nor freed for it.
-struct SideRace {
-    const Renderer *renderer_before = &renderer();
-    const TerrainDrawing *drawing_before = &terrain_drawing();
-    SideRace()
-    {
-        renderer_install(nullptr);
-        terrain_drawing_install(nullptr);
-        texture_generations_hold(true);
-    }
-    ~SideRace()
-    {
-        texture_generations_hold(false);
-        terrain_drawing_install(drawing_before);
-        renderer_install(renderer_before);
-    }
-};
 
 // Two hours of ticks: no demo plays longer.
 const int max_replay_ticks = 2 * 3600 * TICKS_PER_SECOND;
@@ -112,7 +88,10 @@ LapTelemetry cut_lap(const std::vector<TelemetrySample> &all, int first_tick, in
 bool play_demo(const std::string &demo, bool from_lap_line, DemoTelemetry *out, bool *flying, std::string *error)
 {
     *out = DemoTelemetry();
+    // The analysis draws nothing: its track is loaded without textures or
+    // ground drawing, so the game's renderer and caches are left as they are.
     Track track;
+    track.terrain.drawn = false;
     Sim sim;
     sim_create(&sim, &track);
     sim.settings.learning = false;
@@ -203,7 +182,6 @@ bool play_demo(const std::string &demo, bool from_lap_line, DemoTelemetry *out, 
 
 bool telemetry_from_demo(const std::string &demo, DemoTelemetry *out, std::string *error)
 {
-    SideRace side;
     bool flying = false;
     if (!play_demo(demo, false, out, &flying, error))
         return false;

@@ -42,7 +42,7 @@ void load_flaggers(Track *track, const std::string &folder)
     for (int k = 1; k < 5; ++k) {
         if (!read_name(f, name))
             goto done;
-        s.pictures[k] = load_texture(data_file_name(name).c_str());
+        s.pictures[k] = terrain_texture(track->terrain, data_file_name(name).c_str());
     }
     {
         FinishFlagger &e = fl.finish;
@@ -55,7 +55,7 @@ void load_flaggers(Track *track, const std::string &folder)
         for (int k = 1; k < 4; ++k) {
             if (!read_name(f, name))
                 goto done;
-            e.pictures[k] = load_texture(data_file_name(name).c_str());
+            e.pictures[k] = terrain_texture(track->terrain, data_file_name(name).c_str());
         }
     }
     for (;;) {
@@ -72,7 +72,7 @@ void load_flaggers(Track *track, const std::string &folder)
         c.idle = track->objects.billboards[c.billboard].texture;
         if (!read_name(f, name))
             break;
-        c.warning = load_texture(data_file_name(name).c_str());
+        c.warning = terrain_texture(track->terrain, data_file_name(name).c_str());
         fl.course.push_back(c);
     }
 done:
@@ -159,7 +159,7 @@ void load_lighting(Track *track, const std::string &folder)
         bool sky = false;
         for (int k = 0; k < 5; ++k)
             if (key == sky_keys[k]) {
-                l.sky[k] = load_texture(data_file_name(arg).c_str());
+                l.sky[k] = terrain_texture(track->terrain, data_file_name(arg).c_str());
                 sky = true;
             }
         if (sky)
@@ -173,7 +173,7 @@ void load_lighting(Track *track, const std::string &folder)
         } else if (key == "global_ambient") {
             vector3(l.global_ambient);
         } else if (key == "sky_env") {
-            l.environment = load_texture(data_file_name(arg).c_str());
+            l.environment = terrain_texture(track->terrain, data_file_name(arg).c_str());
         } else if (key == "flare_element") {
             FlareElement e;
             char name[1024] = "";
@@ -182,7 +182,7 @@ void load_lighting(Track *track, const std::string &folder)
                        &e.colour[2], &e.size, name) >= 7 &&
                 file_position_ok(e.across, e.along, e.size) &&
                 file_position_ok(e.colour[0], e.colour[1], e.colour[2])) {
-                e.texture = load_texture(data_file_name(name).c_str());
+                e.texture = terrain_texture(track->terrain, data_file_name(name).c_str());
                 flare.elements[flare.count++] = e;
             }
         } else if (key == "flare_point" || key == "flare_vector") {
@@ -211,7 +211,7 @@ void load_lighting(Track *track, const std::string &folder)
             c /= n;
     for (int k = 0; k < 5; ++k)
         if (!l.sky[k])
-            l.sky[k] = load_texture(sky_defaults[k]);
+            l.sky[k] = terrain_texture(track->terrain, sky_defaults[k]);
     if (!l.environment)
-        l.environment = load_texture("@sky-env.ppm");
+        l.environment = terrain_texture(track->terrain, "@sky-env.ppm");
 }

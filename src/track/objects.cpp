@@ -62,7 +62,7 @@ int add_billboard(Track *track, float x, float offset, float z, float size, floa
     Billboard b = {};
     parse_colour_prefix(name, b.colour, &b.texture_name);
     b.texture_name = data_file_name(b.texture_name);
-    b.texture = b.texture_name.empty() ? 0 : load_texture(b.texture_name.c_str());
+    b.texture = b.texture_name.empty() ? 0 : terrain_texture(track->terrain, b.texture_name.c_str());
     b.x = x;
     b.z = z;
     b.offset = offset;

@@ -97,10 +97,10 @@ std::vector<std::string> roost_items(const char *text)
     return items;
 }
 
-void read_roost(RoostEmitter *e, const char *argument)
+void read_roost(const Terrain &terrain, RoostEmitter *e, const char *argument)
 {
     e->kind = 1;
-    e->texture = load_texture("@roost.png");
+    e->texture = terrain_texture(terrain, "@roost.png");
     struct FloatItem {
         const char *prefix;
         float RoostEmitter::*field;
@@ -151,7 +151,7 @@ void read_roost(RoostEmitter *e, const char *argument)
         const char *s = item.c_str();
         auto starts = [&](const char *prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; };
         if (starts("texture=")) {
-            e->texture = load_texture(data_file_name(s + 8).c_str());
+            e->texture = terrain_texture(terrain, data_file_name(s + 8).c_str());
             continue;
         }
         if (starts("splash=")) {
@@ -204,7 +204,7 @@ int load_tileinfo(Terrain *terrain, GameFile *f)
 
         if (keyword == "texture") {
             b.texture_name = data_file_name(argument);
-            b.texture = load_texture(b.texture_name.c_str());
+            b.texture = terrain_texture(*terrain, b.texture_name.c_str());
         } else if (keyword == "friction") {
             float coefficient, speed;
             if (sscanf(argument, "%f %f", &coefficient, &speed) != 2 || !file_number_in(coefficient, -1e6, 1e6) ||
@@ -229,7 +229,7 @@ int load_tileinfo(Terrain *terrain, GameFile *f)
             if (b.emitters == SURFACE_EMITTERS)
                 warn("tileinfo warning: too many roost types\n");
             else
-                read_roost(&b.roost[b.emitters++], argument);
+                read_roost(*terrain, &b.roost[b.emitters++], argument);
         } else if (keyword == "addtile") {
             terrain->surfaces.push_back(commit(b));
             b = Builder();
@@ -271,9 +271,9 @@ void load_texturelist(Terrain *terrain, GameFile *f)
             t.roll_speed[k] = k == 0 ? 1.0f : 0.0f;
         }
         std::string texture = data_file_name(name);
-        t.texture = load_texture(texture.c_str());
+        t.texture = terrain_texture(*terrain, texture.c_str());
         t.roost[0].kind = 1;
-        t.roost[0].texture = load_texture("@roost.png");
+        t.roost[0].texture = terrain_texture(*terrain, "@roost.png");
         for (int e = 1; e < SURFACE_EMITTERS; ++e)
             t.roost[e].kind = 0;
         t.texture_file = file_part(texture);

@@ -25,6 +25,10 @@ struct Decal {
 };
 
 struct Terrain {
+    // Loaded to be drawn: the renderer makes its textures and drawing data.
+    // A terrain loaded only to replay a race's physics has none, and leaves
+    // the renderer as it is. Kept when the terrain is freed.
+    bool drawn = true;
     int level = 0;            // M: the tile map has N = 2^M tiles per side
     int tiles_per_side = 0;   // N
     int points_per_side = 0;  // P = 2N + 1
@@ -97,3 +101,6 @@ inline float terrain_point(const Terrain &t, int i, int j)
     j = j < 0 ? 0 : j > last ? last : j;
     return t.heights[(size_t)i + (size_t)t.points_per_side * j];
 }
+
+// A texture for a terrain's track (see load_texture); 0 for one not drawn.
+unsigned terrain_texture(const Terrain &terrain, const char *name);

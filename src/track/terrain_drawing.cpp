@@ -1,6 +1,8 @@
 // The installed terrain drawing table and the one that does nothing.
 #include "track/terrain_drawing.h"
 
+#include "track/terrain.h"
+
 namespace
 {
 
@@ -22,6 +24,11 @@ template <typename F> void fill(F *entry, F fallback)
 const TerrainDrawing &terrain_drawing()
 {
     return installed;
+}
+
+const TerrainDrawing &terrain_drawing(const Terrain &terrain)
+{
+    return terrain.drawn ? installed : no_drawing;
 }
 
 void terrain_drawing_install(const TerrainDrawing *drawing)

@@ -24,6 +24,10 @@ struct TerrainDrawing {
 // The installed table, or the one that does nothing.
 const TerrainDrawing &terrain_drawing();
 
+// The installed table for a terrain loaded to be drawn, the one that does
+// nothing for a terrain that is not.
+const TerrainDrawing &terrain_drawing(const Terrain &terrain);
+
 // Installs a table (null: the one that does nothing again). Entries left
 // null do nothing.
 void terrain_drawing_install(const TerrainDrawing *drawing);

@@ -105,8 +105,15 @@ int read_map(GameFile *f, bool ppm, int size, Image *image)
 
 void free_terrain(Terrain *t)
 {
-    terrain_drawing().free(t);
+    terrain_drawing(*t).free(t);
+    bool drawn = t->drawn;
     *t = Terrain();
+    t->drawn = drawn;
+}
+
+unsigned terrain_texture(const Terrain &terrain, const char *name)
+{
+    return terrain.drawn ? load_texture(name) : 0;
 }
 
 int load_terrain(Terrain *t, const std::string &folder)
@@ -141,7 +148,7 @@ int load_terrain(Terrain *t, const std::string &folder)
     gf_close(hf);
     if (!heights_ok)
         return fail(t, "Error reading heights");
-    terrain_drawing().heights(t);
+    terrain_drawing(*t).heights(t);
 
     int p = t->points_per_side;
     Image image;
@@ -194,7 +201,7 @@ int load_terrain(Terrain *t, const std::string &folder)
         if (b > last_type)
             b = (uint8_t)last_type;
 
-    terrain_drawing().low_detail(t);
+    terrain_drawing(*t).low_detail(t);
     log_texture_memory("%lu bytes texture memory used after low detail ground textures\n");
 
     t->shadows.assign((size_t)p * p, 0);
@@ -209,7 +216,7 @@ int load_terrain(Terrain *t, const std::string &folder)
         for (size_t k = 0; k < t->shadows.size(); ++k)
             t->shadows[k] = (uint8_t)(255 - image.pixels[k]);
     }
-    terrain_drawing().textures(t);
+    terrain_drawing(*t).textures(t);
 
     if ((f = open_track_file(folder, "decals"))) {
         float x, z, angle, length, aspect;
@@ -222,12 +229,12 @@ int load_terrain(Terrain *t, const std::string &folder)
                 zeph_log("Skipping decal '%.900s' with bad numbers\n", name);
                 continue;
             }
-            unsigned texture = load_texture(data_file_name(name).c_str());
+            unsigned texture = terrain_texture(*t, data_file_name(name).c_str());
             if (!texture)
                 continue;
             Decal d = {texture, x, z, angle, length, aspect, std::sin(angle), std::cos(angle)};
             t->decals.push_back(d);
-            terrain_drawing().decal(t, d);
+            terrain_drawing(*t).decal(t, d);
         }
         gf_close(f);
     }

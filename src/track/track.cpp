@@ -64,10 +64,13 @@ int load_track(Track *track, const std::string &folder, const std::string &displ
     unload_track(track);
     track->folder = folder;
     track->display_name = display_name.empty() ? track_description(folder) : display_name;
-    // Textures and models the previous track alone used become stale.
-    texture_generation_advance();
-    renderer().new_track();
-    renderer().loading_screen(N_("Loading track..."));
+    // Textures and models the previous track alone used become stale (a
+    // track not drawn leaves the renderer's caches alone).
+    bool drawn = track->terrain.drawn;
+    if (drawn)
+        texture_generation_advance();
+    renderer_for(drawn).new_track();
+    renderer_for(drawn).loading_screen(N_("Loading track..."));
 
     if (track_settings.verbose >= 1)
         zeph_log("Loading '%s'\n", track_file(folder, "").c_str());
@@ -90,7 +93,7 @@ int load_track(Track *track, const std::string &folder, const std::string &displ
     load_statues(track, folder);
     log_memory("%lu bytes texture memory used after statue creation\n");
     load_lighting(track, folder);
-    track->map_texture = load_texture(track_file(folder, "map.png").c_str());
+    track->map_texture = terrain_texture(track->terrain, track_file(folder, "map.png").c_str());
     rebin_statues(track);
 
     std::set<std::string> shapes;

@@ -16,6 +16,7 @@
 #include "platform/window.h"
 #include "race/lines.h"
 #include "race/race.h"
+#include "race/telemetry.h"
 #include "render/frustum.h"
 #include "render/gl_caps.h"
 #include "render/gl_renderer.h"
@@ -613,6 +614,42 @@ namespace
 // behind, not far to a side, and a sphere straddling an edge.
 // Models live from their first use until a race on another track is set
 // up without them: racing on a second track frees the first's.
+// A demo's lap analysis replays its race without drawing it: the race on
+// screen keeps its textures, and a race loaded after the analysis still
+// gets its textures and its ground drawing.
+TEST_F(GameScene, ARaceLoadedAfterALapAnalysisStillMakesItsTextures)
+{
+    start_renderer();
+    Track track;
+    Sim sim;
+    sim_create(&sim, &track);
+    sim.settings.learning = false;
+    sim.settings.track_folder = "quarry";
+    int lineup[SLOTS] = {LINEUP_HUMAN};
+    ASSERT_TRUE(race_start(&sim, lineup, false, true, 0, 3, 0, 1));
+    for (int n = 0; n < 2 * TICKS_PER_SECOND; ++n)
+        sim_tick(&sim);
+    demo_record_stop(&sim);
+    unsigned quarry_map = track.map_texture;
+    ASSERT_NE(quarry_map, 0u);
+
+    DemoTelemetry analysis;
+    std::string error;
+    ASSERT_TRUE(telemetry_from_demo(home.path + "/Rutvale/demos/default.rvdemo", &analysis, &error)) << error;
+    EXPECT_EQ(analysis.track, "quarry");
+    EXPECT_NE(texture_name(quarry_map), nullptr) << "the analysis freed the texture of the race on screen";
+
+    sim.settings.track_folder = "rabbithill";
+    ASSERT_TRUE(race_start(&sim, lineup, false, false, 0, 3, 0, 1));
+    EXPECT_NE(track.map_texture, 0u) << "the track's map after the analysis";
+    ASSERT_FALSE(track.terrain.surfaces.empty());
+    EXPECT_NE(track.terrain.surfaces[0].texture, 0u) << "the ground's tile texture after the analysis";
+    EXPECT_EQ(ground.terrain, &track.terrain) << "the ground's drawing data after the analysis";
+    EXPECT_FALSE(ground.textures.coarse.empty());
+    sim_destroy(&sim);
+    unload_track(&track);
+}
+
 TEST_F(GameScene, ASecondTracksRaceFreesTheFirstsModels)
 {
     settings.debug = 1; // the cache reports each model it deletes
@@ -808,6 +845,7 @@ TEST_F(GameScene, EachHalfOfATwoPlayerFrameShowsItsOwnRider)
     parts.config = &config;
     parts.settings = &settings;
     parts.sim = &sim;
+    parts.render = &render;
     const int W = 640, H = 480;
     auto frame = [&]() {
         glClearColor(0, 0, 0, 1);
