@@ -11,6 +11,9 @@
 // Auto, which holds 60 frames a second as the game does (it is given three
 // seconds to settle before the frames are counted).
 //
+// --screenshot FILE saves each case's last frame as a PNG (FILE gets the
+// track and view before its extension).
+//
 // Each case prints the frames a second, the 1 % low (the frame time that
 // 99 % of frames beat, as frames a second), the processor time a frame, the
 // mean render scale, and the GL draws and calls a frame.
@@ -23,6 +26,7 @@
 // figures).
 #include "core/settings.h"
 #include "core/view_draw.h"
+#include "files/image.h"
 #include "files/texture.h"
 #include "gl_window.h"
 #include "physics/world.h"
@@ -76,10 +80,26 @@ double clock_now()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The frame drawn (the back buffer, before its swap) as a PNG.
+void save_frame(const std::string &file, const std::string &suffix, int width, int height)
+{
+    std::vector<uint8_t> pixels((size_t)width * height * 3), rows(pixels.size());
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    for (int y = 0; y < height; ++y) // GL reads bottom up
+        std::copy(&pixels[(size_t)(height - 1 - y) * width * 3], &pixels[(size_t)(height - y) * width * 3],
+                  &rows[(size_t)y * width * 3]);
+    size_t dot = file.rfind('.');
+    std::string name =
+        dot == std::string::npos ? file + "-" + suffix : file.substr(0, dot) + "-" + suffix + file.substr(dot);
+    if (write_rgb_png(name.c_str(), rows.data(), width, height))
+        printf("saved %s\n", name.c_str());
+}
+
 // Draws `frames` frames of N views; `scale` 0 is Auto, which follows each
-// frame's time.
+// frame's time. The last frame is saved as `shot` when that is not empty.
 Rate frames_per_second(Window *window, RenderState *render, Sim *sim, ViewMode mode, const Config &config,
-                       const GameSettings &settings, int frames, int players, float scale)
+                       const GameSettings &settings, int frames, int players, float scale, const std::string &shot = "",
+                       const std::string &suffix = "")
 {
     std::vector<double> times;
     double start = clock_now(), last = start, scales = 0;
@@ -98,10 +118,12 @@ Rate frames_per_second(Window *window, RenderState *render, Sim *sim, ViewMode m
             RenderView view = whole_window_view(frame->width, frame->height, 90, p * 7 % SLOTS, frame_scale);
             view.x = p % columns * w, view.y = (rows - 1 - p / columns) * h, view.width = w, view.height = h;
             view.screen_view = p;
-            draw_view(render, *sim, mode, view, ViewCameras(), config, settings);
+            if (getenv("RV_EXP") && atoi(getenv("RV_EXP")) == 1) { render->last_scale = scene_begin(&render->scene_target, view); scene_end(&render->scene_target, view, render->last_scale); } else if (!getenv("RV_EXP") || atoi(getenv("RV_EXP")) != 2) draw_view(render, *sim, mode, view, ViewCameras(), config, settings);
             hud_draw_rider(*sim, view.slot);
         }
         glFinish();
+        if (!shot.empty() && n == frames - 1)
+            save_frame(shot, suffix, frame->width, frame->height);
         frame_end(window);
         double now = clock_now();
         times.push_back(now - last);
@@ -127,7 +149,8 @@ int main(int argc, char **argv)
 {
     // The tracks to draw: the command line's, else Rabbit Hill.
     int players = 1, frames = 300;
-    float scale = 1; // 0: Auto
+    float scale = 1;        // 0: Auto
+    std::string screenshot; // where each case's last frame goes (empty: nowhere)
     std::vector<std::array<int, 2>> sizes = {{640, 480}, {1280, 720}};
     std::vector<int> shader_cases = {1, 0};
     std::vector<ViewMode> views = {RIDER_VIEW, CHASE_VIEW};
@@ -153,6 +176,9 @@ int main(int argc, char **argv)
             scale = value == "auto" ? 0 : v > 1.0001f ? v / 100 : v;
             bad = value != "auto" && !(scale >= 0.5f && scale <= 1.0001f);
             scale = scale > 0 ? render_scale_snap(scale) : 0;
+        } else if (arg == "--screenshot") {
+            screenshot = value;
+            bad = value.empty();
         } else if (arg == "--shaders") {
             bad = value != "on" && value != "off";
             shader_cases = {value == "on" ? 1 : 0};
@@ -216,8 +242,8 @@ int main(int argc, char **argv)
                     frames_per_second(window, &render, &sim, view, config, settings, 10, players, scale);
                     for (double began = clock_now(); scale <= 0 && clock_now() - began < 3;)
                         frames_per_second(window, &render, &sim, view, config, settings, 10, players, scale);
-                    Rate rate =
-                        frames_per_second(window, &render, &sim, view, config, settings, frames, players, scale);
+                    Rate rate = frames_per_second(window, &render, &sim, view, config, settings, frames, players, scale,
+                                                  screenshot, folder + "-" + (view == RIDER_VIEW ? "rider" : "chase"));
                     printf("%-12s %4dx%-5d %-7s %-6s %7.1f %7.1f %7.1f %6.2f %6.0f %6.0f   ground %d, models %d "
                            "triangles\n",
                            folder.c_str(), size[0], size[1], gl_caps.has_fragment_shader ? "on" : "off",
