@@ -12,6 +12,7 @@
 #include "render/material.h"
 #include "render/model.h"
 #include "render/projection.h"
+#include "render/quad_arrays.h"
 #include "render/shaders.h"
 #include "render/terrain_render.h"
 #include "render/text.h"
@@ -33,16 +34,8 @@ void picture(unsigned texture, float left, float bottom, float right, float top,
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
     glColor4f(1, 1, 1, 1);
-    glBegin(GL_QUADS);
-    glTexCoord2f(s0, t1);
-    glVertex2f(left, bottom);
-    glTexCoord2f(s1, t1);
-    glVertex2f(right, bottom);
-    glTexCoord2f(s1, t0);
-    glVertex2f(right, top);
-    glTexCoord2f(s0, t0);
-    glVertex2f(left, top);
-    glEnd();
+    const float corners[16] = {left, bottom, s0, t1, right, bottom, s1, t1, right, top, s1, t0, left, top, s0, t0};
+    draw_textured_quads(corners, 1);
     glDisable(GL_TEXTURE_2D);
 }
 

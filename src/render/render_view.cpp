@@ -3,6 +3,7 @@
 #include "platform/log.h"
 #include "render/gl_caps.h"
 #include "render/projection.h"
+#include "render/quad_arrays.h"
 #include "render/render_state.h"
 #include "render/shaders.h"
 
@@ -122,16 +123,8 @@ void scene_end(SceneTarget *target, const RenderView &view, float scale)
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, target->colour);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        static const float corners[8] = {0, 0, 1, 0, 0, 1, 1, 1};
-        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-        glDisableClientState(GL_COLOR_ARRAY);
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glVertexPointer(2, GL_FLOAT, 0, corners);
-        glTexCoordPointer(2, GL_FLOAT, 0, corners);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glPopClientAttrib();
+        static const float corners[16] = {0, 0, 0, 0, 1, 0, 1, 0, 1, 1, 1, 1, 0, 1, 0, 1};
+        draw_textured_quads(corners, 1);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         glPopAttrib();
         glMatrixMode(GL_PROJECTION);

@@ -37,17 +37,26 @@ void draw_sky_box(const unsigned sky[5], bool behind_scene)
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glColor4f(1, 1, 1, 1);
+    // The faces' corners from arrays: a draw a face.
+    float corners[5][4][3];
+    for (int f = 0; f < 5; ++f)
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < 3; ++i)
+                corners[f][c][i] = faces[f][c][i] * half_size;
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, 0, texcoords);
     for (int f = 0; f < 5; ++f) {
         if (!sky[f])
             continue;
         glBindTexture(GL_TEXTURE_2D, sky[f]);
-        glBegin(GL_QUADS);
-        for (int c = 0; c < 4; ++c) {
-            glTexCoord2fv(texcoords[c]);
-            glVertex3f(faces[f][c][0] * half_size, faces[f][c][1] * half_size, faces[f][c][2] * half_size);
-        }
-        glEnd();
+        glVertexPointer(3, GL_FLOAT, 0, corners[f]);
+        glDrawArrays(GL_QUADS, 0, 4);
     }
+    glPopClientAttrib();
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDisable(GL_TEXTURE_2D);
     glDepthMask(GL_TRUE);

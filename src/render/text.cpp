@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "platform/utf8.h"
 #include "render/gl_caps.h"
+#include "render/quad_arrays.h"
 #include "render/render_target.h"
 #include "render/texture_gl.h"
 
@@ -67,7 +68,8 @@ void text_draw(float r, float g, float b, float a, const char *text)
     glBindTexture(GL_TEXTURE_2D, font.texture);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glColor4f(r, g, b, a);
-    glBegin(GL_QUADS);
+    // The glyphs' corners (x, y, s, t) go to GL in one array draw.
+    std::vector<float> corners;
     float x = 0, y = 0;
     uint32_t previous = 0;
     while (uint32_t c = utf8_next(&text)) {
@@ -78,16 +80,10 @@ void text_draw(float r, float g, float b, float a, const char *text)
             continue;
         // The kerning moved the pen before the glyph.
         float left = x - font_advance(font, c, &t);
-        glTexCoord2f(t[0], t[3]);
-        glVertex2f(left, y);
-        glTexCoord2f(t[2], t[3]);
-        glVertex2f(x, y);
-        glTexCoord2f(t[2], t[1]);
-        glVertex2f(x, y + 1);
-        glTexCoord2f(t[0], t[1]);
-        glVertex2f(left, y + 1);
+        const float quad[16] = {left, y, t[0], t[3], x, y, t[2], t[3], x, y + 1, t[2], t[1], left, y + 1, t[0], t[1]};
+        corners.insert(corners.end(), quad, quad + 16);
     }
-    glEnd();
+    draw_textured_quads(corners.data(), (int)(corners.size() / 16));
     glDisable(GL_TEXTURE_2D);
 }
 
