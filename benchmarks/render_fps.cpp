@@ -109,16 +109,20 @@ Rate frames_per_second(Window *window, RenderState *render, Sim *sim, ViewMode m
         const FrameInfo *frame = frame_begin(window);
         if (!frame)
             return Rate();
-        clear_frame(false);
+        float frame_scale = scale > 0 ? scale : render->auto_scale.scale;
+        // One scaled view covers the window, as in the game: no clearing.
+        bool covered = players == 1 && frame_scale < 1;
+        if (!covered)
+            clear_frame(false);
         int columns = players > 1 ? 2 : 1, rows = players > 2 ? 2 : 1;
         int w = frame->width / columns, h = frame->height / rows;
-        float frame_scale = scale > 0 ? scale : render->auto_scale.scale;
         for (int p = 0; p < players; ++p) {
             // Riders spread over the gate.
             RenderView view = whole_window_view(frame->width, frame->height, 90, p * 7 % SLOTS, frame_scale);
             view.x = p % columns * w, view.y = (rows - 1 - p / columns) * h, view.width = w, view.height = h;
             view.screen_view = p;
-            if (getenv("RV_EXP") && atoi(getenv("RV_EXP")) == 1) { render->last_scale = scene_begin(&render->scene_target, view); scene_end(&render->scene_target, view, render->last_scale); } else if (!getenv("RV_EXP") || atoi(getenv("RV_EXP")) != 2) draw_view(render, *sim, mode, view, ViewCameras(), config, settings);
+            view.window_cleared = !covered;
+            draw_view(render, *sim, mode, view, ViewCameras(), config, settings);
             hud_draw_rider(*sim, view.slot);
         }
         glFinish();

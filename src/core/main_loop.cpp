@@ -176,8 +176,14 @@ bool draw_frame(LoopState *s, const LoopParts &p)
         config.yres = frame->logical_height;
     }
     set_projection(frame->width, frame->height, (float)config.fov.value);
-    clear_frame(s->view == TITLE_VIEW);
     bool editing = s->view == EDITOR_VIEW && editor_is_open(s->editor, p.sim->track);
+    bool split = s->split.count > 1 && (s->view == RIDER_VIEW || s->view == CHASE_VIEW);
+    // One view drawn at a scale is covered by its scene's picture: the
+    // window needs no clearing under it.
+    float scale = frame_render_scale(*p.render, config);
+    bool covered = !split && !editing && s->view != TITLE_VIEW && scale < 1;
+    if (!covered)
+        clear_frame(s->view == TITLE_VIEW);
     if (s->view == TITLE_VIEW) {
         // Under the menus the picture keeps clear of their rows.
         float picture[4] = {0, 0, 0, 0};
@@ -191,12 +197,14 @@ bool draw_frame(LoopState *s, const LoopParts &p)
     } else if (editing) {
         looks_update(*p.sim); // the statues as edited
         editor_draw(&s->editor, frame->width, frame->height);
-    } else if (s->split.count > 1 && (s->view == RIDER_VIEW || s->view == CHASE_VIEW)) {
+    } else if (split) {
         draw_split_views(s, p, frame->width, frame->height);
     } else {
-        RenderView view = whole_window_view(frame->width, frame->height, (float)config.fov.value,
-                                            p.sim->race.watched_slot, frame_render_scale(*p.render, config));
-        draw_view(p.render, *p.sim, s->view, view, s->cameras, config, settings);
+        RenderView view =
+            whole_window_view(frame->width, frame->height, (float)config.fov.value, p.sim->race.watched_slot, scale);
+        view.window_cleared = !covered;
+        if (!draw_view(p.render, *p.sim, s->view, view, s->cameras, config, settings) && covered)
+            clear_frame(false);
     }
     draw_overlays(s, p, *frame, editing);
     if (settings.record_video && !s->paused && s->view != TITLE_VIEW &&

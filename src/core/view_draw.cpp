@@ -109,7 +109,7 @@ CameraSettings camera_settings(const Config &config, const GameSettings &setting
 
 // The 3-D view of the frame: from the rider's eyes, the chase camera or
 // the free camera.
-void draw_view(RenderState *render, const Sim &sim, ViewMode mode, const RenderView &view, const ViewCameras &cameras,
+bool draw_view(RenderState *render, const Sim &sim, ViewMode mode, const RenderView &view, const ViewCameras &cameras,
                const Config &config, const GameSettings &settings)
 {
     const RaceState &race = sim.race;
@@ -131,7 +131,7 @@ void draw_view(RenderState *render, const Sim &sim, ViewMode mode, const RenderV
     bool rider = mode == RIDER_VIEW && watched;
     bool other = (mode == CHASE_VIEW || mode == FREE_VIEW) && view_scene_camera(sim, mode, slot, cameras, camera, &eye);
     if (!rider && !other)
-        return;
+        return false;
     float scale = scene_begin(&render->scene_target, view);
     render->last_scale = scale;
     if (rider)
@@ -140,6 +140,7 @@ void draw_view(RenderState *render, const Sim &sim, ViewMode mode, const RenderV
     else
         draw_scene(render, sim, eye, -1, options);
     scene_end(&render->scene_target, view, scale);
+    return true;
 }
 
 float frame_render_scale(const RenderState &render, const Config &config)

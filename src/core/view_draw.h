@@ -27,10 +27,11 @@ CameraSettings camera_settings(const Config &config, const GameSettings &setting
 
 // Draws the 3-D view of a view mode (nothing for the title) in a view of
 // the window, following its rider, at its render scale; leaves the view's
-// viewport and projection set for the HUD over it.
+// viewport and projection set for the HUD over it. False when the mode has
+// nothing to show there (no rider to follow, the title, the editor).
 struct RenderState;
 struct RenderView;
-void draw_view(RenderState *render, const Sim &sim, ViewMode mode, const RenderView &view, const ViewCameras &cameras,
+bool draw_view(RenderState *render, const Sim &sim, ViewMode mode, const RenderView &view, const ViewCameras &cameras,
                const Config &config, const GameSettings &settings);
 
 // The render scale of this frame's views: the Render Scale row's, or under

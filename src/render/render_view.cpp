@@ -64,6 +64,17 @@ bool target_size(SceneTarget *t, int width, int height)
     return false;
 }
 
+// Clears the view's share of the window to the sky's colour.
+void clear_view(const RenderView &view)
+{
+    glPushAttrib(GL_SCISSOR_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(view.x, view.y, view.width, view.height);
+    glClearColor(0.45f, 0.6f, 0.8f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glPopAttrib();
+}
+
 } // namespace
 
 RenderView whole_window_view(int width, int height, float fov, int slot, float scale)
@@ -88,12 +99,14 @@ float scene_begin(SceneTarget *target, const RenderView &view)
     // The extents follow the view's own shape, whatever size it is drawn at.
     set_view_projection(view.x, view.y, view.width, view.height, view.window_width, view.window_height, view.fov);
     float scale = std::clamp(view.scale, 0.5f, 1.0f);
-    if (scale > 0.999f || target->failed || !can_scale() || view.width < 2 || view.height < 2)
+    int w = view.width, h = view.height;
+    if (scale < 0.999f && can_scale() && !target->failed && view.width >= 2 && view.height >= 2)
+        scaled_size(view, scale, &w, &h);
+    if ((w == view.width && h == view.height) || !target_size(target, w, h)) {
+        if (!view.window_cleared)
+            clear_view(view);
         return 1;
-    int w, h;
-    scaled_size(view, scale, &w, &h);
-    if (!target_size(target, w, h))
-        return 1;
+    }
     glext.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, target->framebuffer);
     glViewport(0, 0, w, h);
     // The sky's colour behind the scene, as in the window.

@@ -13,6 +13,11 @@ struct RenderView {
     float fov = 90;      // the configured field of view, degrees
     float scale = 1;     // the share of the width and height the scene is drawn at (0.5 to 1)
     int screen_view = 0; // which of a split screen's views (0 to 3)
+    // The window was cleared under the view. A scaled scene's picture
+    // covers the whole view, so a frame of one such view need not clear the
+    // window first; should the scene be drawn at full size after all, it
+    // clears its view itself.
+    bool window_cleared = true;
 };
 
 // The view filling a window of the given size.
@@ -31,8 +36,8 @@ void scaled_size(const RenderView &view, float scale, int *width, int *height);
 
 // Begins a view's scene: sets its viewport and projection, into the target
 // at the view's scale (cleared to the sky's colour), or straight into the
-// window at full size (scale 1, or no frame buffer objects). Returns the
-// scale the scene is drawn at.
+// window at full size (scale 1, or no frame buffer objects; the view is
+// cleared unless the window was). Returns the scale the scene is drawn at.
 float scene_begin(SceneTarget *target, const RenderView &view);
 
 // Ends a view's scene: a scaled scene is brought up to the view's pixels,
