@@ -140,6 +140,8 @@ void draw_overlays(LoopState *s, const LoopParts &p, const FrameInfo &frame, boo
     // says is seen there.
     if (settings.show_hud) {
         StatusInfo info = status_info(sim, s->view, &s->rate, &s->render_stats, *p.config, *p.client);
+        info.render_scale = p.render->last_scale;
+        info.auto_scale = config_render_scale(*p.config) <= 0;
         if (editing) {
             info.left = editor_panel_width(frame.height) / (float)std::max(frame.width, 1) + 0.01f;
             info.board.clear();

@@ -368,6 +368,9 @@ std::vector<std::string> status_lines(const StatusInfo &info)
             snprintf(line, sizeof line, "%s - %d max=%d", names[i], counts[i], largest[i]);
             lines.push_back(line);
         }
+        snprintf(line, sizeof line, "Render Scale - %d%%%s", (int)std::lround(info.render_scale * 100),
+                 info.auto_scale ? " (Auto)" : "");
+        lines.push_back(line);
     }
     lines.insert(lines.end(), info.messages.begin(), info.messages.end());
     return lines;

@@ -61,6 +61,8 @@ struct StatusInfo {
     int ping_ms = -1;    // "Ping - %dms (%dms offset)"; below 0: not shown
     int offset_ms = 0;
     RenderStats *render_stats = nullptr; // shown when set and on; their maxima follow this frame
+    float render_scale = 1;              // the scale the scene was drawn at, shown with them
+    bool auto_scale = false;             // the scale follows the frame time
     std::vector<std::string> messages;   // visible message lines, oldest first
     std::vector<BoardLine> board;        // the results board (empty: none)
     float left = 0;                      // where the lines start, as a share of the view's width

@@ -331,7 +331,6 @@ void graphics_page(std::vector<MenuRow> *rows, Config *c)
     left.button(N_("Switch To Selected Mode Now"), ACT_SWITCH_MODE, 24);
     left.item(&c->vsync);
     left.item(&c->frame_cap);
-    left.item(&c->render_scale);
     left.gap();
     left.item(&c->ground_detail);
     left.item(&c->ground_texture_detail);
@@ -348,8 +347,9 @@ void graphics_page(std::vector<MenuRow> *rows, Config *c)
          {&c->hud_map, &c->hud_pitboard, &c->hud_tachometer, &c->hud_messages, &c->hud_frame_rate, &c->hud_scale})
         left.item(s);
     right.y += row_pitch + group_gap;
-    for (MenuItem *s : {&c->model_detail, &c->model_texture_detail, &c->roost_density, &c->lens_flare, &c->hide_rider,
-                        &c->rigid_camera, &c->fov, &c->first_person_height, &c->first_person_angle, &c->split_layout})
+    for (MenuItem *s :
+         {&c->render_scale, &c->model_detail, &c->model_texture_detail, &c->roost_density, &c->lens_flare,
+          &c->hide_rider, &c->rigid_camera, &c->fov, &c->first_person_height, &c->first_person_angle, &c->split_layout})
         right.item(s);
     right.gap();
     for (MenuItem *s :

@@ -73,10 +73,13 @@ TEST(Hud, StatusLinesInTheirOrder)
     info.render_stats = &stats;
     EXPECT_TRUE(status_lines(info).empty()) << "not shown until switched on";
     render_stats_restart(&stats);
+    info.render_scale = 0.65f;
+    info.auto_scale = true;
     std::vector<std::string> lines = status_lines(info);
-    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[0].rfind("Ground polygons - ", 0), 0u);
     EXPECT_EQ(lines[5].rfind("Shader Changes - ", 0), 0u);
+    EXPECT_EQ(lines[6], "Render Scale - 65% (Auto)");
 }
 
 } // namespace

@@ -97,8 +97,9 @@ TEST_F(ConfigFile, DefaultsAreWrittenInFileOrder)
                              "player2_number=2\nplayer2_rider_texture=default\nplayer2_head_texture=default\n"
                              "player2_bike_texture=default\nplayer2_wheel_texture=default\n";
     EXPECT_EQ(text.substr(text.find("\nscreenshot_pad="), tail.size()), tail);
-    // Then the language and the colours.
-    const std::string last = "\nplayer4_wheel_texture=default\nlanguage=System Default\ncolours=Standard\n";
+    // Then the language, the colours and the render scale.
+    const std::string last =
+        "\nplayer4_wheel_texture=default\nlanguage=System Default\ncolours=Standard\nrender_scale=100%\n";
     EXPECT_EQ(text.substr(text.size() - last.size()), last);
     EXPECT_EQ(text.find("ground_texture_distance"), std::string::npos);
 }
