@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -135,29 +136,36 @@ void draw_map(const Sim &sim, const Rider *watched, float x, float y, bool colou
     // right and world z down it.
     glTranslatef(-1, -1, 0);
     picture(track.map_texture, 0, 0, 1, 1);
-    auto square = [](float cx, float cy, float half) {
-        glVertex2f(cx - half, cy - half);
-        glVertex2f(cx + half, cy - half);
-        glVertex2f(cx + half, cy + half);
-        glVertex2f(cx - half, cy + half);
+    // The riders' marks as coloured quads, into one array and one draw.
+    struct Mark {
+        float x, y, rgba[4];
     };
-    auto diamond = [](float cx, float cy, float half) {
-        glVertex2f(cx, cy - half);
-        glVertex2f(cx + half, cy);
-        glVertex2f(cx, cy + half);
-        glVertex2f(cx - half, cy);
+    std::vector<Mark> marks;
+    float colour[4] = {0, 0, 0, 1};
+    auto set_colour = [&colour](float r, float g, float b) { colour[0] = r, colour[1] = g, colour[2] = b; };
+    auto corner = [&](float x, float y) { marks.push_back({x, y, {colour[0], colour[1], colour[2], colour[3]}}); };
+    auto square = [&](float cx, float cy, float half) {
+        corner(cx - half, cy - half);
+        corner(cx + half, cy - half);
+        corner(cx + half, cy + half);
+        corner(cx - half, cy + half);
+    };
+    auto diamond = [&](float cx, float cy, float half) {
+        corner(cx, cy - half);
+        corner(cx + half, cy);
+        corner(cx, cy + half);
+        corner(cx - half, cy);
     };
     auto map_point = [&](const Rider *r, float *mx, float *my) {
         const dReal *p = dBodyGetPosition(r->bodies[FRAME]);
         *mx = (float)p[0] / extent;
         *my = 1 - (float)p[2] / extent;
     };
-    glBegin(GL_QUADS);
     for (const RiderSlot &slot : sim.race.slots)
         if (slot.rider) {
             float mx, my;
             map_point(slot.rider, &mx, &my);
-            glColor4f(0, 0, 0, 1);
+            set_colour(0, 0, 0);
             square(mx, my, 1.0f / 64);
         }
     // From the last of the race order to the first: finished riders grey,
@@ -172,19 +180,30 @@ void draw_map(const Sim &sim, const Rider *watched, float x, float y, bool colou
         map_point(slot.rider, &mx, &my);
         if (k == 0 && !slot.finished) {
             const Rgb &c = palette(colour_safe).leader;
-            glColor4f(0, 0, 0, 1);
+            set_colour(0, 0, 0);
             diamond(mx, my, 1.0f / 40);
-            glColor4f(c.r, c.g, c.b, 1);
+            set_colour(c.r, c.g, c.b);
             diamond(mx, my, 1.0f / 64);
             continue;
         }
         if (slot.finished)
-            glColor4f(0.25f, 0.25f, 0.25f, 1);
+            set_colour(0.25f, 0.25f, 0.25f);
         else
-            glColor4f(1, 1, 1, 1);
+            set_colour(1, 1, 1);
         square(mx, my, 1.0f / 128);
     }
-    glEnd();
+    if (!marks.empty()) {
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(2, GL_FLOAT, sizeof(Mark), &marks[0].x);
+        glColorPointer(4, GL_FLOAT, sizeof(Mark), marks[0].rgba);
+        glDrawArrays(GL_QUADS, 0, (GLsizei)marks.size());
+        glPopClientAttrib();
+        glColor4fv(marks.back().rgba);
+    }
     // The watched rider as an arrow along its heading.
     float mx, my;
     map_point(watched, &mx, &my);

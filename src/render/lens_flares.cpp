@@ -95,6 +95,13 @@ void draw_lens_flares(Lighting *lighting, const SceneCamera &camera, int width, 
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    // Every element's quad goes into one array, in the order they were
+    // always drawn; a draw for each run of one texture.
+    struct Corner {
+        float position[3], texcoord[2], colour[4];
+    };
+    std::vector<Corner> corners;
+    std::vector<unsigned> textures; // one a quad
     for (int k = 0; k < count; ++k) {
         const LensFlare &flare = lighting->flares[k];
         float v = visibility[k];
@@ -104,19 +111,34 @@ void draw_lens_flares(Lighting *lighting, const SceneCamera &camera, int width, 
         for (int i = 0; i < flare.count && i < FLARE_ELEMENTS; ++i) {
             const FlareElement &e = flare.elements[i];
             float cx = e.along * sx + e.across * sy, cy = e.along * sy - e.across * sx, s = e.size;
-            glBindTexture(GL_TEXTURE_2D, e.texture);
-            glColor4f(v * e.colour[0], v * e.colour[1], v * e.colour[2], 1);
-            glBegin(GL_QUADS);
-            glTexCoord2f(0, 0);
-            glVertex3f(cx - s, cy - s, -1);
-            glTexCoord2f(1, 0);
-            glVertex3f(cx + s, cy - s, -1);
-            glTexCoord2f(1, 1);
-            glVertex3f(cx + s, cy + s, -1);
-            glTexCoord2f(0, 1);
-            glVertex3f(cx - s, cy + s, -1);
-            glEnd();
+            const float c[4] = {v * e.colour[0], v * e.colour[1], v * e.colour[2], 1};
+            const float at[4][4] = {
+                {cx - s, cy - s, 0, 0}, {cx + s, cy - s, 1, 0}, {cx + s, cy + s, 1, 1}, {cx - s, cy + s, 0, 1}};
+            for (const float *a : at)
+                corners.push_back({{a[0], a[1], -1}, {a[2], a[3]}, {c[0], c[1], c[2], c[3]}});
+            textures.push_back(e.texture);
         }
+    }
+    if (!corners.empty()) {
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(3, GL_FLOAT, sizeof(Corner), corners[0].position);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(Corner), corners[0].texcoord);
+        glColorPointer(4, GL_FLOAT, sizeof(Corner), corners[0].colour);
+        size_t run = 0;
+        for (size_t q = 1; q <= textures.size(); ++q) {
+            if (q < textures.size() && textures[q] == textures[run])
+                continue;
+            glBindTexture(GL_TEXTURE_2D, textures[run]);
+            glDrawArrays(GL_QUADS, (GLint)(run * 4), (GLsizei)((q - run) * 4));
+            run = q;
+        }
+        glPopClientAttrib();
+        // The current colour as the last element left it.
+        glColor4fv(corners.back().colour);
     }
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
