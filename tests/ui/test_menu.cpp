@@ -570,7 +570,8 @@ TEST(Chat, RenderStatsRestartAndTrackInfoIsReportedOnce)
     EXPECT_EQ(shortest, 1);
     EXPECT_EQ(longest, 0);
     std::vector<std::string> lines = status_lines(info);
-    ASSERT_EQ(lines.size(), (size_t)RENDER_STAT_LINES);
+    // The counts, then the render scale.
+    ASSERT_EQ(lines.size(), (size_t)RENDER_STAT_LINES + 1);
     EXPECT_EQ(lines[0].find("max=99999"), std::string::npos) << lines[0];
 
     int before = message_log.write_index;
