@@ -154,6 +154,8 @@ void follow_frame_time(RenderState *render, const Config &config, int hz, double
     if (config_render_scale(config) > 0)
         return;
     render->auto_scale.target = 1.0 / std::max(hz, 1);
+    // V-sync holds every frame to the display's refresh.
+    render->auto_scale.capped = config_swap_interval(config) != 0;
     auto_scale_frame(&render->auto_scale, frame_seconds, now);
 }
 

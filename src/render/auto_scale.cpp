@@ -41,12 +41,14 @@ float auto_scale_frame(AutoScale *a, double frame_seconds, double now)
     // A hitch (a track loading, the window moved) counts as a slow frame,
     // not as a hundred.
     double t = std::clamp(frame_seconds, 0.0, 0.25);
+    if (a->smoothed > 0)
+        t = std::min(t, 4 * a->smoothed);
     a->smoothed = a->smoothed > 0 ? a->smoothed + 0.15 * (t - a->smoothed) : t;
     if (now - a->changed_at < settle_seconds)
         return a->scale;
     if (now >= a->ceiling_until)
         a->ceiling = 1;
-    if (a->smoothed > a->target * 1.05) {
+    if (a->smoothed > a->target * 1.02) {
         if (a->scale <= min_render_scale)
             return a->scale;
         // The pixels shaded go with the square of the scale; the rest of a
@@ -66,8 +68,8 @@ float auto_scale_frame(AutoScale *a, double frame_seconds, double now)
     }
     if (a->scale >= std::min(1.0f, a->ceiling) - 1e-4f)
         return a->scale;
-    bool spare = a->smoothed < a->target * 0.8;
-    bool held = a->smoothed < a->target * 1.02 && now - a->changed_at >= probe_seconds;
+    bool spare = a->smoothed < a->target * 0.88;
+    bool held = a->capped && a->smoothed < a->target * 1.02 && now - a->changed_at >= probe_seconds;
     if (spare || held)
         change(a, render_scale_snap(a->scale + render_scale_step), now);
     return a->scale;

@@ -14,8 +14,11 @@ float render_scale_snap(float scale);
 struct AutoScale {
     float scale = 1;
     double target = 1.0 / 60; // the seconds a frame may take
-    double smoothed = 0;      // the frame time, smoothed (0: none measured yet)
-    double changed_at = 0;    // when the scale last changed
+    // Frames wait for the display's refresh (v-sync), so they never show
+    // time to spare: the scale tries a step up now and then instead.
+    bool capped = false;
+    double smoothed = 0;   // the frame time, smoothed (0: none measured yet)
+    double changed_at = 0; // when the scale last changed
     // A scale that was too slow is not tried again until `ceiling_until`;
     // each failed try waits twice as long as the one before (`hold`).
     float ceiling = 1;
@@ -27,9 +30,11 @@ struct AutoScale {
 void auto_scale_start(AutoScale *a, int hz);
 
 // Takes the time the last frame took (seconds) at clock time `now` and
-// returns the scale for the next one. The time is smoothed; the scale falls
-// when frames run 5 % over the target, with a step sized to the overrun,
-// and rises one step at a time when they have a fifth to spare or, capped
-// by the display, after four seconds at its rate. It changes at most every
-// quarter second, so that a new scale is measured before the next change.
+// returns the scale for the next one. The time is smoothed (one long frame,
+// a track loading, counts as no more than four); the scale falls when
+// frames run 2 % over the target, with a step sized to the overrun, and
+// rises one step at a time when they have an eighth to spare (about what
+// the step costs) or, capped by the display, after four seconds at its
+// rate. It changes at most every quarter second, so that a new scale is
+// measured before the next change.
 float auto_scale_frame(AutoScale *a, double frame_seconds, double now);

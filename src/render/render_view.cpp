@@ -1,6 +1,7 @@
 #include "render/render_view.h"
 
 #include "platform/log.h"
+#include "render/frame.h"
 #include "render/gl_caps.h"
 #include "render/projection.h"
 #include "render/quad_arrays.h"
@@ -70,8 +71,7 @@ void clear_view(const RenderView &view)
     glPushAttrib(GL_SCISSOR_BIT);
     glEnable(GL_SCISSOR_TEST);
     glScissor(view.x, view.y, view.width, view.height);
-    glClearColor(0.45f, 0.6f, 0.8f, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    clear_frame(false);
     glPopAttrib();
 }
 
@@ -110,8 +110,7 @@ float scene_begin(SceneTarget *target, const RenderView &view)
     glext.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, target->framebuffer);
     glViewport(0, 0, w, h);
     // The sky's colour behind the scene, as in the window.
-    glClearColor(0.45f, 0.6f, 0.8f, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    clear_frame(false);
     return scale;
 }
 

@@ -60,7 +60,7 @@ TEST(AutoScale, SettlesWhereTheFrameRateHoldsWithoutPumping)
             EXPECT_NEAR(s, render_scale_snap(s), 1e-5f);
         // What it settles on holds the rate, unless half is all it has.
         if (c.lowest > min_render_scale)
-            EXPECT_LE(c.machine.frame(lo), a.target * 1.05);
+            EXPECT_LE(c.machine.frame(lo), a.target * 1.02);
     }
 }
 
@@ -78,6 +78,32 @@ TEST(AutoScale, RisesAgainWhenTheLoadGoesAndTakesAHitchInItsStride)
     auto_scale_frame(&a, 0.5, now);
     run(&a, {0.003, 0.008}, 2, 0, &now);
     EXPECT_GE(a.scale, 0.9f);
+}
+
+// With v-sync a frame never shows time to spare: the scale climbs by trying
+// a step now and then, and a step found too slow is tried ever more rarely.
+TEST(AutoScale, UnderVsyncItClimbsByTryingAndTriesLessOften)
+{
+    AutoScale a;
+    auto_scale_start(&a, 60);
+    a.capped = true;
+    a.scale = min_render_scale;
+    const Machine m = {0.006, 0.020}; // fits at 70 %, not at 75 %
+    double now = 0;
+    int changes = 0;
+    float last = a.scale;
+    for (double end = 240; now < end;) {
+        double t = std::max(a.target, m.frame(a.scale));
+        now += t;
+        float s = auto_scale_frame(&a, t, now);
+        changes += s != last;
+        last = s;
+        if (now > 200)
+            EXPECT_GE(s, 0.65f - 1e-4f);
+    }
+    // Four steps up, then tries of 75 % 4, 8, 16, 32 and then 64 seconds
+    // apart: seven in four minutes, two changes each.
+    EXPECT_LE(changes, 4 + 2 * 7);
 }
 
 TEST(AutoScale, TheTargetFollowsTheDisplay)
