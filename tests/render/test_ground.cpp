@@ -878,6 +878,26 @@ TEST_F(GameScene, EachHalfOfATwoPlayerFrameShowsItsOwnRider)
                 lit += after[((size_t)y * W + x) * 3 + 2] > 40;
         EXPECT_GT(lit, 500) << "half " << half;
     }
+    // At half the render scale each half shows the same scene, filtered up
+    // from a quarter of the pixels, and the same HUD, drawn at full size.
+    ASSERT_TRUE(choice_select(&config.render_scale, "50%"));
+    std::vector<uint8_t> scaled = frame();
+    EXPECT_EQ(render.last_scale, 0.5f);
+    for (int half = 0; half < 2; ++half) {
+        long difference = 0, samples = 0;
+        for (int y = H / 3; y < H * 2 / 3; y += 4)
+            for (int x = half * W / 2 + W / 8; x < (half + 1) * W / 2 - W / 8; x += 4)
+                for (int c = 0; c < 3; ++c, ++samples)
+                    difference += std::abs(scaled[((size_t)y * W + x) * 3 + c] - after[((size_t)y * W + x) * 3 + c]);
+        EXPECT_LT(difference / samples, 24) << "half " << half << " shows another scene when scaled";
+        // The pitboard's lower part, the board alone (no scene around it).
+        for (int y = H / 20; y < H / 5; ++y)
+            for (int x = half * W / 2 + W / 40; x < half * W / 2 + W / 5; ++x) {
+                size_t at = ((size_t)y * W + x) * 3;
+                ASSERT_TRUE(std::equal(&after[at], &after[at] + 3, &scaled[at]))
+                    << "half " << half << "'s pitboard was scaled with the scene, at " << x << ", " << y;
+            }
+    }
     split_close(&state.split);
     looks_clear();
     sim_destroy(&sim);
