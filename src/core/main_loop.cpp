@@ -2,6 +2,7 @@
 // step, draw, pace.
 #include "core/main_loop.h"
 
+#include "core/frame_scene.h"
 #include "core/settings.h"
 #include "core/split_views.h"
 #include "core/view_draw.h"
@@ -20,10 +21,7 @@
 #include "platform/window.h"
 #include "race/race.h"
 #include "render/gl_caps.h"
-#include "render/loading_screen.h"
-#include "render/projection.h"
 #include "render/render_state.h"
-#include "render/rider_looks.h"
 #include "render/terrain_render.h"
 #include "robots/pilot.h"
 #include "sound/audio_out.h"
@@ -177,37 +175,8 @@ bool draw_frame(LoopState *s, const LoopParts &p)
         config.xres = frame->logical_width;
         config.yres = frame->logical_height;
     }
-    set_projection(frame->width, frame->height, (float)config.fov.value);
     bool editing = s->view == EDITOR_VIEW && editor_is_open(s->editor, p.sim->track);
-    bool split = s->split.count > 1 && (s->view == RIDER_VIEW || s->view == CHASE_VIEW);
-    // One view drawn at a scale is covered by its scene's picture: the
-    // window needs no clearing under it.
-    float scale = frame_render_scale(*p.render, config);
-    bool covered = !split && !editing && s->view != TITLE_VIEW && scale < 1;
-    if (!covered)
-        clear_frame(s->view == TITLE_VIEW);
-    if (s->view == TITLE_VIEW) {
-        // Under the menus the picture keeps clear of their rows.
-        float picture[4] = {0, 0, 0, 0};
-        bool menus = s->menus.page != PAGE_CLOSED;
-        if (!menus)
-            draw_loading_screen("");
-        else {
-            menu_title_picture(s->menus, picture);
-            draw_loading_screen("", picture);
-        }
-    } else if (editing) {
-        looks_update(*p.sim); // the statues as edited
-        editor_draw(&s->editor, frame->width, frame->height);
-    } else if (split) {
-        draw_split_views(s, p, frame->width, frame->height);
-    } else {
-        RenderView view =
-            whole_window_view(frame->width, frame->height, (float)config.fov.value, p.sim->race.watched_slot, scale);
-        view.window_cleared = !covered;
-        if (!draw_view(p.render, *p.sim, s->view, view, s->cameras, config, settings) && covered)
-            clear_frame(false);
-    }
+    draw_frame_scene(s, p, frame->width, frame->height, editing);
     draw_overlays(s, p, *frame, editing);
     if (settings.record_video && !s->paused && s->view != TITLE_VIEW &&
         !write_video_frame(frame->width, frame->height)) {
@@ -221,20 +190,6 @@ bool draw_frame(LoopState *s, const LoopParts &p)
     if (settings.glfinish)
         finish_frame();
     return frame_end(p.window) == 1;
-}
-
-// The frame's work, the waits for its time left out, moves the render
-// scale under Auto; frames are due at the display's rate, or the frame
-// cap's when that is lower.
-void follow_frame(LoopState *s, const LoopParts &p, double began)
-{
-    if (!p.render || !p.window)
-        return;
-    int refresh = window_refresh_rate(p.window);
-    int cap = config_frame_cap(*p.config, refresh);
-    int hz = cap > 0 ? std::min(cap, refresh) : refresh;
-    double now = clock_seconds();
-    follow_frame_time(p.render, *p.config, hz, now - began - s->slept, now);
 }
 
 // Waits until the frame is due and moves the target time on by the game
@@ -427,7 +382,7 @@ void main_loop_run(const LoopParts &parts)
             },
             [&]() { loop_step(&state, p); });
         loop_end_frame(&state, p);
-        follow_frame(&state, p, began);
+        follow_frame_scale(&state, p, began);
     }
     split_close(&state.split);
     if (p.render == &own_render)

@@ -307,11 +307,12 @@ void read_item(Config *c, const ConfigKey &k, const char *value)
             // A device that is away now stays chosen for when it is back.
             item->names.push_back(value);
             item->index = (int)item->names.size() - 1;
+        } else if (item == &c->render_scale) {
+            // A scale not offered leaves the renderer's own default.
+            c->render_scale_set = choice_select(item, value);
         } else {
             choice_select(item, value);
         }
-        if (item == &c->render_scale)
-            c->render_scale_set = true;
         break;
     case ITEM_TEXT:
         // History entries too long for their 128-byte slots are dropped whole.
