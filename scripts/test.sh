@@ -83,9 +83,28 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A test slot more than there are cores, as in the first pass. Every
 # program is checked for leaks as it exits (the programs that draw
 # without the threads' own storage: tests/CMakeLists.txt says why).
-ASAN_OPTIONS="detect_leaks=1:$sanitizers" \
-    xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir build-sanitize --output-on-failure --parallel $((jobs + 1)) --timeout 900
+sanitized_tests() {
+    ASAN_OPTIONS="detect_leaks=1:$sanitizers" \
+        xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --test-dir build-sanitize --output-on-failure --timeout 900 "$@"
+}
+# LeakSanitizer's tracer (the thread that stops the others to scan them for
+# leaks at exit) now and then crashes in a program that has loaded the GL
+# driver ("Tracer caught signal 11"), a fault of the sanitizer's runtime
+# rather than a leak or an error of the program. When every failed test of
+# the pass failed that way, those tests are run once more; any other failure
+# stands as it is.
+only_tracer_crashes() {
+    failed="$1/Testing/Temporary/LastTestsFailed.log"
+    [ -s "$failed" ] || return 1
+    awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 }
+         /Tracer caught signal/ { print name }' "$1/Testing/Temporary/LastTest.log" | sort -u > "$1/tracer-crashes.txt"
+    cut -d: -f2 "$failed" | sort -u | comm -23 - "$1/tracer-crashes.txt" | grep -q . && return 1
+    echo "Only LeakSanitizer's tracer crashed; its tests once more:"
+    cut -d: -f2 "$failed"
+}
+sanitized_tests --parallel $((jobs + 1)) ||
+    { only_tracer_crashes build-sanitize && sanitized_tests --rerun-failed; }
 phase "sanitized pass" "$mark"
 slowest build
 slowest build-sanitize
