@@ -27,7 +27,7 @@ std::string collapse_slashes(const char *text)
 
 } // namespace
 
-bool archive_read_header(FILE *file, std::vector<ArchiveMember> *members)
+bool archive_read_header(FILE *file, std::vector<ArchiveMember> *members, size_t max_members)
 {
     members->clear();
     char line[1024];
@@ -55,7 +55,7 @@ bool archive_read_header(FILE *file, std::vector<ArchiveMember> *members)
             return true;
         }
         // A negative or oversized count cannot describe real bytes.
-        if (errno == ERANGE || size < 0 || size > INT32_MAX || *end == '\0')
+        if (errno == ERANGE || size < 0 || size > INT32_MAX || *end == '\0' || members->size() >= max_members)
             break;
         members->push_back({collapse_slashes(end + 1), 0, (int32_t)size});
     }

@@ -21,9 +21,15 @@ struct ArchiveMember {
     int32_t size;
 };
 
+// The most members a data archive may name: its header is then at most
+// 64 MB. Archives from elsewhere are given a lower bound by their reader.
+const size_t ARCHIVE_MAX_MEMBERS = 65536;
+
 // Reads an archive header from the start of a stream. Returns false, with no
-// members, when the header is malformed or ends before the end line.
-bool archive_read_header(FILE *file, std::vector<ArchiveMember> *members);
+// members, when the header is malformed, names more than `max_members`
+// members (reading stops there: a hostile header costs no more than that)
+// or ends before the end line.
+bool archive_read_header(FILE *file, std::vector<ArchiveMember> *members, size_t max_members = ARCHIVE_MAX_MEMBERS);
 
 // Packs every file under a folder into an archive, members in byte-wise name
 // order so the same folder always gives the same bytes. Returns false, with a

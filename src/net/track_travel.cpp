@@ -162,7 +162,7 @@ bool track_bundle_unpack(const std::vector<uint8_t> &bytes, const std::string &f
     }
     std::vector<ArchiveMember> members;
     FILE *in = bytes.empty() ? nullptr : fmemopen((void *)bytes.data(), bytes.size(), "rb");
-    bool header = in && archive_read_header(in, &members);
+    bool header = in && archive_read_header(in, &members, max_members);
     if (in)
         fclose(in);
     bool ground = false;
@@ -173,7 +173,7 @@ bool track_bundle_unpack(const std::vector<uint8_t> &bytes, const std::string &f
         }
         ground |= m.name == "terrain.hf" || m.name == "terrain.hf.gz";
     }
-    if (!header || !ground || members.size() > max_members) {
+    if (!header || !ground) {
         *error = "the track from the server is not a whole track";
         return false;
     }

@@ -30,6 +30,29 @@ TEST(Archive, HeaderGivesOffsetsAfterTheEndLine)
     EXPECT_TRUE(read_header("-\n").empty());
 }
 
+// A header of endless short lines is refused at its bound, having read no
+// further than it: a hostile archive costs the reader no more than that.
+TEST(Archive, AHeaderNamingMoreMembersThanItsBoundIsRefusedAtTheBound)
+{
+    std::string many;
+    for (int i = 0; i < 200000; ++i)
+        many += "0 a\n";
+    std::string bytes = many + "-\n";
+    FILE *f = fmemopen((void *)bytes.data(), bytes.size(), "rb");
+    std::vector<ArchiveMember> members;
+    EXPECT_FALSE(archive_read_header(f, &members, 512));
+    EXPECT_TRUE(members.empty());
+    EXPECT_LE(ftell(f), 513 * 4) << "read on past the bound";
+    fclose(f);
+    // Within the bound, the same lines are a header.
+    bytes = many.substr(0, 512 * 4) + "-\n";
+    f = fmemopen((void *)bytes.data(), bytes.size(), "rb");
+    EXPECT_TRUE(archive_read_header(f, &members, 512));
+    EXPECT_EQ(members.size(), 512u);
+    fclose(f);
+    EXPECT_TRUE(read_header(many + "-\n").empty()) << "data archives have a bound too";
+}
+
 TEST(Archive, PackedFolderReadsBackByteForByte)
 {
     TempDir src, out;
