@@ -3,6 +3,7 @@
 #include "net/records.h"
 
 #include "platform/tick_math.h"
+#include "platform/utf8.h"
 #include "race/snapshot.h"
 #include "race/timing.h"
 
@@ -13,13 +14,12 @@
 namespace
 {
 
-// A field as kept: at most the longest, no separators or control bytes.
+// A field as kept: at most the longest, cut by whole characters, no
+// separators or control bytes.
 std::string field(const std::string &s)
 {
-    std::string out = s.substr(0, LAP_RECORD_TEXT_MAX);
-    for (char &c : out)
-        if (c == '|' || (unsigned char)c < 32 || c == 127)
-            c = ' ';
+    std::string out = utf8_plain(s, LAP_RECORD_TEXT_MAX);
+    std::replace(out.begin(), out.end(), '|', ' ');
     return out;
 }
 

@@ -58,7 +58,11 @@ bool description_parse(const std::string &text, RiderDescription *d)
             break;
         from = bar + 1;
     }
-    d->number = lines[1].substr(0, 3);
-    d->name = lines[2].substr(0, 64);
+    // Every field becomes a demo header's line or names a file: no control
+    // characters, and cut by whole characters.
+    for (std::string *f : fields)
+        *f = utf8_plain(*f, 255);
+    d->number = utf8_plain(lines[1], 3);
+    d->name = utf8_plain(lines[2], 64);
     return !d->bike.empty();
 }

@@ -101,6 +101,15 @@ std::string utf8_cut(const std::string &text, size_t bytes)
     return text.substr(0, at);
 }
 
+std::string utf8_plain(const std::string &text, size_t bytes)
+{
+    std::string out = utf8_repair(text);
+    for (char &c : out)
+        if ((unsigned char)c < 32 || c == 127)
+            c = ' ';
+    return utf8_cut(out, bytes);
+}
+
 size_t utf8_length(const std::string &text)
 {
     size_t n = 0;

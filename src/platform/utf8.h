@@ -36,6 +36,11 @@ std::string utf8_repair(const std::string &text);
 // The text cut to at most `bytes` bytes at a character boundary.
 std::string utf8_cut(const std::string &text, size_t bytes);
 
+// Text from outside made fit for a name, a file name or a line of a file:
+// broken sequences repaired, control characters (below 32, and 127) turned
+// into blanks, cut to at most `bytes` bytes at a character boundary.
+std::string utf8_plain(const std::string &text, size_t bytes);
+
 // Characters in the text (a broken byte counts as one).
 size_t utf8_length(const std::string &text);
 

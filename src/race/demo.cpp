@@ -78,6 +78,11 @@ bool fail(Sim *sim, const std::string &name, const char *why)
 
 bool plain_track_folder(const std::string &name)
 {
+    // A control character would make a folder no one can type and break
+    // the demo header's line that names it.
+    for (char c : name)
+        if ((unsigned char)c < 32 || c == 127)
+            return false;
     return !name.empty() && name.size() < 256 && name.find('/') == std::string::npos &&
            name.find('\\') == std::string::npos && name.find("..") == std::string::npos && name[0] != '@' &&
            name[0] != '.';

@@ -54,7 +54,8 @@ struct DemoState {
 };
 
 // Whether a track folder named from outside (a demo, a race server) is a
-// plain name inside the game folders: no separators, no "..", not hidden.
+// plain name inside the game folders: no separators, no "..", not hidden,
+// no control characters.
 bool plain_track_folder(const std::string &name);
 
 // A track folder a demo may name: a plain one, or a plain one in the home's

@@ -6,6 +6,7 @@
 #include "platform/language.h"
 #include "platform/names.h"
 #include "platform/pads.h"
+#include "platform/utf8.h"
 #include "track/track_list.h"
 #include "ui/analysis.h"
 #include "ui/lists.h"
@@ -380,7 +381,7 @@ void multiplayer_page(std::vector<MenuRow> *rows, MenuContext *ctx)
     for (int i = 0; i < (int)found.size() && i < multiplayer_servers_shown; ++i) {
         MenuRow &r = c.add(ROW_LIST, "", nullptr, ACT_LIST_ENTRY);
         r.entry = i;
-        r.text = found[(size_t)i].info.name.substr(0, 22);
+        r.text = utf8_cut(found[(size_t)i].info.name, 22);
     }
 }
 

@@ -10,6 +10,8 @@
 #include "race/sim_fixture.h"
 #include "track/track_list.h"
 
+#include "race/demo.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -124,6 +126,38 @@ TEST(Wire, PasswordProofAndDescriptions)
     d.wheel_texture = std::string(1000, 'w'); // too long: the short form
     EXPECT_EQ(description_text(d), "crf250(2009)\n12\nAnn");
     EXPECT_FALSE(description_parse("", &back));
+}
+
+// A peer's description is cut by whole characters, and what becomes a
+// demo header's line or a file name holds no control character.
+TEST(Wire, DescriptionsAreCutByWholeCharactersAndHoldNoControls)
+{
+    const std::string omega = "\xce\xa9"; // two bytes
+    std::string name;
+    for (int i = 0; i < 40; ++i)
+        name += omega; // 80 bytes: the 64-byte cut falls between two
+    RiderDescription d;
+    ASSERT_TRUE(description_parse("crf\rx|gear\x01|||\n1" + omega + "\n" + name, &d));
+    EXPECT_EQ(d.name.size(), 64u);
+    EXPECT_TRUE(utf8_valid(d.name));
+    EXPECT_EQ(d.number, "1" + omega) << "three bytes: the whole of both characters";
+    ASSERT_TRUE(description_parse("crf\n" + omega + omega + "\nA", &d));
+    EXPECT_EQ(d.number, omega) << "the second character would pass three bytes";
+    ASSERT_TRUE(description_parse("crf\rx|gear\x01|||\n1\n\x7f" + name, &d));
+    EXPECT_EQ(d.bike, "crf x");
+    EXPECT_EQ(d.body_texture, "gear ");
+    EXPECT_EQ(d.name.substr(0, 1), " ");
+    EXPECT_TRUE(utf8_valid(d.name));
+}
+
+// A folder name from outside with a control character is no folder: it
+// would make a name no one can type, and break the demo header's line.
+TEST(Wire, TrackFoldersWithControlCharactersAreRefused)
+{
+    for (const char *name : {"x\ny", "tab\there", "bell\x07", "del\x7f", "\x1b[31m"})
+        EXPECT_FALSE(plain_track_folder(name)) << name;
+    EXPECT_TRUE(plain_track_folder("\xce\xa9mega track"));
+    EXPECT_FALSE(demo_track_folder("downloads/x\ny"));
 }
 
 // Text on the wire is UTF-8: written cut at a whole character, read with
@@ -501,6 +535,13 @@ TEST(LapRecords, KeepTheTenBestAndReadBackFromFileAndWire)
     ASSERT_EQ(r.laps.size(), (size_t)LAP_RECORDS_KEPT);
     EXPECT_EQ(r.laps.back().ticks, 1400);
     EXPECT_EQ(r.laps[0].name, "Fast est "); // no separators kept
+    std::string omegas;
+    for (int i = 0; i < 40; ++i)
+        omegas += "\xce\xa9"; // the 64-byte cut falls between two bytes of one
+    LapRecords cut;
+    lap_records_insert(&cut, {500, "x" + omegas, "b", "d"});
+    EXPECT_EQ(cut.laps[0].name.size(), 63u) << "cut by whole characters";
+    EXPECT_TRUE(utf8_valid(cut.laps[0].name));
 
     LapRecords file;
     ASSERT_TRUE(lap_records_parse(lap_records_text(r) + "junk line\n-5|x|y|z\n", &file));
