@@ -321,8 +321,9 @@ bool demo_copy(const std::string &from, const std::string &to)
     GameFile *in = gf_open(from.c_str(), "rb");
     if (!in)
         return false;
-    std::string fresh = to + ".new";
-    GameFile *out = gf_open(fresh.c_str(), "wb");
+    // Written whole or not at all: a failed copy (a full disk) leaves
+    // neither a half file nor its scratch copy behind.
+    GameFile *out = gf_open_new(to.c_str());
     if (!out) {
         gf_close(in);
         return false;
@@ -331,9 +332,6 @@ bool demo_copy(const std::string &from, const std::string &to)
     size_t n;
     while ((n = gf_read(in, block, sizeof block)) > 0)
         gf_write(out, block, n);
-    gf_flush(out);
-    bool ok = !gf_error(out);
-    gf_close(out);
     gf_close(in);
-    return ok && gf_rename(fresh.c_str(), to.c_str());
+    return gf_replace(out, to.c_str()) == 1;
 }

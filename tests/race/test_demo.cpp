@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -305,6 +306,29 @@ TEST_F(Demos, ASlowerLapNeverReplacesTheGhost)
     write_file(fastest, slow);
     EXPECT_GT(first_lap(), 0);
     EXPECT_NE(read_file(fastest), slow) << "a quicker lap did not become the ghost";
+}
+
+// A copy that cannot be written whole (here: a file-size limit, as a full
+// disk) fails, leaves the old file as it was and no scratch file behind.
+TEST_F(Demos, AFailedCopyLeavesNothingHalfWritten)
+{
+    std::string from = home.path + "/Rutvale/from.rvdemo", to = home.path + "/Rutvale/to.rvdemo";
+    write_file(from, std::string(200000, 'x'));
+    write_file(to, "old");
+    struct rlimit was;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    struct rlimit small = was;
+    small.rlim_cur = 65536;
+    signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool copied = demo_copy("@from.rvdemo", "@to.rvdemo");
+    setrlimit(RLIMIT_FSIZE, &was);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(read_file(to), "old");
+    EXPECT_FALSE(path_exists(to + ".new"));
+    EXPECT_TRUE(demo_copy("@from.rvdemo", "@to.rvdemo"));
+    EXPECT_EQ(read_file(to).size(), 200000u);
 }
 
 TEST(DemoSimulator, RecordsPlaysAndSurvivesBeingKilled)
