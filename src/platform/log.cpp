@@ -6,11 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace
 {
 
+// Threads log too (the sound thread, the workers): the lazy open, each
+// line and the last error are taken under one lock, and a line, time stamp
+// and text, is one write, so lines never interleave.
+std::mutex log_file_lock;
 FILE *log_file;
 bool log_initialised;
 std::string log_path;
@@ -26,8 +31,20 @@ void write_stamped(const char *format, va_list args)
     uint32_t ms = clock_ms();
     unsigned hundredths = (ms / 10u) % 100u;
     unsigned seconds = ms / 1000u;
-    fprintf(log_file, "[%u:%02u:%02u.%02u] ", seconds / 3600u, (seconds / 60u) % 60u, seconds % 60u, hundredths);
-    vfprintf(log_file, format, args);
+    char stamp[48];
+    int stamped = snprintf(stamp, sizeof stamp, "[%u:%02u:%02u.%02u] ", seconds / 3600u, (seconds / 60u) % 60u,
+                           seconds % 60u, hundredths);
+    va_list copy;
+    va_copy(copy, args);
+    int length = vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length < 0)
+        return;
+    std::string line(stamp, (size_t)stamped);
+    line.resize((size_t)stamped + (size_t)length + 1);
+    vsnprintf(&line[(size_t)stamped], (size_t)length + 1, format, args);
+    line.pop_back(); // the terminating zero
+    fwrite(line.data(), 1, line.size(), log_file);
     fflush(log_file);
 }
 
@@ -96,6 +113,7 @@ bool open_log(const char *format, va_list args)
 
 void zeph_vlog(const char *format, va_list args)
 {
+    std::lock_guard<std::mutex> hold(log_file_lock);
     if (!log_initialised && open_log(format, args))
         return;
     write_stamped(format, args);
@@ -112,6 +130,7 @@ void zeph_log(const char *format, ...)
 void zeph_error(const char *message)
 {
     zeph_log("Error: %s\n", message);
+    std::lock_guard<std::mutex> hold(log_file_lock);
     last_error_text = message;
     last_error = last_error_text.c_str();
 }
@@ -133,6 +152,7 @@ const char *zeph_log_path()
 
 void zeph_log_reset()
 {
+    std::lock_guard<std::mutex> hold(log_file_lock);
     if (log_file)
         fclose(log_file);
     log_file = nullptr;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 namespace
 {
@@ -35,6 +36,33 @@ TEST_F(Log, StampsEveryLineAfterTheBanner)
                         "\\[\\d+:\\d\\d:\\d\\d\\.\\d\\d\\] ZEPH 0\\.31\n"
                         "\\[\\d+:\\d\\d:\\d\\d\\.\\d\\d\\] hello 5\n");
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+// Threads logging at once, from the log's first line on: the file opens
+// once and every line is whole, its time stamp with its own text.
+TEST_F(Log, LinesFromTwoThreadsNeverInterleave)
+{
+    setenv("ZEPH_LOGFILE", (dir / "log.txt").c_str(), 1);
+    const int lines = 3000;
+    auto write = [&](char who) {
+        for (int i = 0; i < lines; ++i)
+            zeph_log("%c line %d of the thread's own\n", who, i);
+    };
+    std::thread a(write, 'a'), b(write, 'b');
+    a.join();
+    b.join();
+    std::string text = read_file(dir / "log.txt");
+    std::regex line("\\[\\d+:\\d\\d:\\d\\d\\.\\d\\d\\] ([ab] line \\d+ of the thread's own|Logfile .*|ZEPH 0\\.31)");
+    size_t at = 0, count = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        std::string one = text.substr(at, end - at);
+        ASSERT_TRUE(std::regex_match(one, line)) << one;
+        at = end + 1;
+        ++count;
+    }
+    EXPECT_EQ(count, 2u * lines + 2) << "one banner";
 }
 
 TEST_F(Log, FirstMessageNamesTheFileUnlessTheVariableDoes)
