@@ -4,11 +4,14 @@
 #include "files/paths.h"
 #include "platform/messages.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <ftw.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +60,42 @@ bool path_exists(const std::string &path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
+}
+
+bool scratch_left(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash),
+                stem = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".new";
+    DIR *dir = opendir(folder.c_str());
+    if (!dir)
+        return false;
+    bool found = false;
+    while (dirent *e = readdir(dir))
+        found |= strncmp(e->d_name, stem.c_str(), stem.size()) == 0;
+    closedir(dir);
+    return found;
+}
+
+FileSizeLimit::FileSizeLimit(long bytes)
+{
+    struct rlimit was;
+    getrlimit(RLIMIT_FSIZE, &was);
+    previous[0] = (long)was.rlim_cur;
+    previous[1] = (long)was.rlim_max;
+    signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+    struct rlimit small = was;
+    small.rlim_cur = (rlim_t)bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    struct rlimit was;
+    was.rlim_cur = (rlim_t)previous[0];
+    was.rlim_max = (rlim_t)previous[1];
+    setrlimit(RLIMIT_FSIZE, &was);
+    signal(SIGXFSZ, SIG_DFL);
 }
 
 std::string gzip_bytes(const std::string &data, const std::string &name)

@@ -35,6 +35,20 @@ std::string read_file(const std::string &path);
 // Whether a path exists.
 bool path_exists(const std::string &path);
 
+// Whether a whole-or-nothing writer left a scratch file of `path` behind
+// ("<path>.new" and what follows).
+bool scratch_left(const std::string &path);
+
+// While it lives, no file of this process grows past `bytes` (a write past
+// it fails, as on a full disk); the limit before comes back after.
+struct FileSizeLimit {
+    explicit FileSizeLimit(long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    long previous[2];
+};
+
 // The bytes of a gzip file holding `data`, with the given header flags
 // section (FNAME etc.) added when `name` is not empty.
 std::string gzip_bytes(const std::string &data, const std::string &name = "");

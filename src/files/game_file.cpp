@@ -6,12 +6,15 @@
 #include "platform/fatal.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -270,6 +273,9 @@ void gf_close(GameFile *f)
     if (f->inflating)
         inflateEnd(&f->inflater);
     fclose(f->file);
+    // A whole-or-nothing file closed without being put in place is given up.
+    if (f->scratch[0])
+        remove(f->scratch);
     delete f;
 }
 
@@ -397,20 +403,70 @@ int gf_rename(const char *old_name, const char *new_name)
 
 GameFile *gf_open_new(const char *name)
 {
-    return gf_open((std::string(name) + ".new").c_str(), "wb");
+    // A scratch file of this writer's own beside the file ("<name>.new-" and
+    // six random characters): two writers of one file, in two processes or
+    // two threads, never write into each other's.
+    if (name[0] == '@' && escapes_game_folders(name + 1))
+        return nullptr;
+    std::string path = home_path(name);
+    if (path.empty())
+        return nullptr;
+    std::string scratch = path + ".new-XXXXXX";
+    make_parent_dirs(scratch);
+    int fd = mkstemp(&scratch[0]);
+    if (fd < 0)
+        return nullptr;
+    fchmod(fd, 0644); // as a file written in place would be, not private
+    FILE *file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        remove(scratch.c_str());
+        return nullptr;
+    }
+    GameFile *f = new_stream(file, 0, INT32_MAX);
+    snprintf(f->scratch, sizeof f->scratch, "%s", scratch.c_str());
+    return f;
 }
 
 int gf_replace(GameFile *f, const char *name)
 {
     gf_flush(f);
-    bool ok = !gf_error(f);
-    gf_close(f);
-    std::string temp = std::string(name) + ".new";
-    if (ok && gf_rename(temp.c_str(), name))
+    bool ok = !gf_error(f) && f->scratch[0];
+    std::string scratch = f->scratch;
+    ok = fclose(f->file) == 0 && ok;
+    f->file = nullptr;
+    delete f;
+    std::string path = home_path(name);
+    if (ok && !path.empty() && rename(scratch.c_str(), path.c_str()) == 0)
         return 1;
     // What was written is no file of the player's: nothing half made stays.
-    gf_remove(temp.c_str());
+    if (!scratch.empty())
+        remove(scratch.c_str());
     return 0;
+}
+
+int gf_lock(const char *name)
+{
+    std::string path = home_path(name);
+    if (path.empty())
+        return -1;
+    path += ".lock";
+    make_parent_dirs(path);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    while (flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) {
+            close(fd);
+            return -1;
+        }
+    return fd;
+}
+
+void gf_unlock(int lock)
+{
+    if (lock >= 0)
+        close(lock); // closing lets the lock go
 }
 
 int gf_remove(const char *name)

@@ -66,11 +66,19 @@ void gf_flush(GameFile *f);
 // Whether a write to the stream has failed since it was opened.
 int gf_error(GameFile *f);
 
-// Writing a file whole or not at all: gf_open_new opens "<name>.new" for
+// Writing a file whole or not at all: gf_open_new opens a scratch file of
+// its own beside `name` ("<name>.new-" and six random characters) for
 // writing; gf_replace closes it and renames it over `name` when every write
-// succeeded (1), else leaves the old file as it was (0).
+// succeeded (1), else removes it and leaves the old file as it was (0).
 GameFile *gf_open_new(const char *name);
 int gf_replace(GameFile *f, const char *name);
+
+// One writer at a time for a file that is read, changed and written back:
+// gf_lock waits for an exclusive lock on "<name>.lock" (in the home folder
+// for a game file) and returns it; gf_unlock lets it go. -1 when no lock
+// can be had (the caller goes on without).
+int gf_lock(const char *name);
+void gf_unlock(int lock);
 
 // Removes a file (a game-file name or a path); 1 when it is gone.
 int gf_remove(const char *name);

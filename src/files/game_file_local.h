@@ -22,4 +22,5 @@ struct GameFile {
     uint8_t window[1024];
     int window_length;
     int window_cursor;
+    char scratch[544]; // gf_open_new's file of its own, renamed by gf_replace
 };

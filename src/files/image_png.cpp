@@ -249,7 +249,6 @@ static bool write_png(const char *name, const void *pixels, int width, int heigh
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         gf_close(f);
-        gf_remove((std::string(name) + ".new").c_str());
         return false;
     }
     png_set_write_fn(png, f, write_to_stream, flush_stream);

@@ -63,18 +63,6 @@ void forget_picks(Rider *r)
     std::fill(r->picked_lines, r->picked_lines + 4, 0);
 }
 
-bool same_line(const std::vector<LinePoint> &a, const std::vector<LinePoint> &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t k = 0; k < a.size(); ++k) {
-        float dx = a[k].x - b[k].x, dy = a[k].y - b[k].y, dz = a[k].z - b[k].z;
-        if (std::fabs(a[k].speed - b[k].speed) > 0.0625f || dx * dx + dy * dy + dz * dz > 0.00390625f)
-            return false;
-    }
-    return true;
-}
-
 // Offers the recorded line of race section j - 1 to the table, timed by the
 // crossings at p0, p1 and p2.
 void store_line(Sim *sim, RiderSlot &s, int j, int p0, int p1, int p2)
@@ -91,24 +79,19 @@ void store_line(Sim *sim, RiderSlot &s, int j, int p0, int p1, int p2)
     }
     std::vector<LineSlot> &slots = sim->lines.sections[(size_t)m];
     for (const LineSlot &line : slots)
-        if (same_line(line.points, buffer)) {
+        if (lines_alike(line.points, buffer)) {
             if (debug)
                 zeph_log("auto pilot: %d rejected (duplicate)\n", m);
             return;
         }
     int own = tick_at(s, p1) - tick_at(s, p0), pair = tick_at(s, p2) - tick_at(s, p0);
-    int target = -1;
-    for (int k = 0; k < LINE_SLOTS && target < 0; ++k)
-        if (slots[(size_t)k].points.empty())
-            target = k;
-    if (target < 0)
-        target = line_evict_choice(sim->lines, m);
-    LineSlot &slot = slots[(size_t)target];
-    if (line_bar(slot) < (int64_t)pair * 5 / 4) {
+    int target = line_place(sim->lines, m, pair);
+    if (target < 0) {
         if (debug)
             zeph_log("auto pilot: %d rejected (too slow)\n", m);
         return;
     }
+    LineSlot &slot = slots[(size_t)target];
     if (debug) {
         float tested = (float)std::max(slot.tested, 1);
         zeph_log("auto pilot: evicting %d (times: %.2f %.2f tested (%d %d): %.2f %.2f repl: %f %f)\n", m,

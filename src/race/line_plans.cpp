@@ -151,6 +151,28 @@ int line_evict_choice(const LineTable &t, int section)
     return choice;
 }
 
+int line_place(const LineTable &t, int section, int pair_time)
+{
+    const std::vector<LineSlot> &slots = t.sections[(size_t)section];
+    for (size_t k = 0; k < slots.size(); ++k)
+        if (slots[k].points.empty())
+            return (int)k;
+    int target = line_evict_choice(t, section);
+    return line_bar(slots[(size_t)target]) < (int64_t)pair_time * 5 / 4 ? -1 : target;
+}
+
+bool lines_alike(const std::vector<LinePoint> &a, const std::vector<LinePoint> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t k = 0; k < a.size(); ++k) {
+        float dx = a[k].x - b[k].x, dy = a[k].y - b[k].y, dz = a[k].z - b[k].z;
+        if (std::fabs(a[k].speed - b[k].speed) > 0.0625f || dx * dx + dy * dy + dz * dz > 0.00390625f)
+            return false;
+    }
+    return true;
+}
+
 bool segments_straddle(const LinePoint &a, const LinePoint &b, const LinePoint &c, const LinePoint &d)
 {
     float ex = a.z - b.z, ez = b.x - a.x;

@@ -43,6 +43,15 @@ int64_t line_bar(const LineSlot &line);
 // kept.
 int line_evict_choice(const LineTable &table, int section);
 
+// The slot of a section a new line of this two-section time takes: the
+// first empty one, else the one line_evict_choice gives up, when the new
+// line beats its bar; -1 when the new line is too slow for the section.
+int line_place(const LineTable &table, int section, int pair_time);
+
+// Whether two ridden lines are the same: as many points, each within 1/16
+// of the other in place and in speed.
+bool lines_alike(const std::vector<LinePoint> &a, const std::vector<LinePoint> &b);
+
 // Whether c and d lie on different sides of the line through a and b, seen
 // from above.
 bool segments_straddle(const LinePoint &a, const LinePoint &b, const LinePoint &c, const LinePoint &d);

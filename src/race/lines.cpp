@@ -5,6 +5,7 @@
 #include "files/game_file.h"
 #include "physics/rider.h"
 #include "platform/log.h"
+#include "race/line_plans.h"
 #include "track/objects.h"
 #include "track/track_list.h"
 
@@ -151,33 +152,51 @@ bool lines_save(const LineTable &table, const std::string &folder, int skill)
 {
     if (table.sections.empty())
         return false;
-    std::string path = lines_path(folder, skill), fresh = path + ".new";
-    GameFile *f = gf_open(fresh.c_str(), "wb");
-    if (!f)
-        return false;
-    gf_printf(f, "ct03 %d\n", (int)table.sections.size());
-    for (const auto &section : table.sections) {
-        int stored = 0;
-        for (const LineSlot &s : section)
-            stored += !s.points.empty();
-        gf_printf(f, "%d\n", stored);
-        for (const LineSlot &s : section) {
-            if (s.points.empty())
-                continue;
-            gf_printf(f, "%d %d %d %d %d %d %d %d %d\n", (int)s.points.size(), s.own_time, s.pair_time, s.tested,
-                      s.best_own, s.best_pair, s.sum_own, s.sum_pair, s.fails);
-            for (const LinePoint &p : s.points)
-                gf_printf(f, "[%f %f %f] %f %f\n", p.x, p.y, p.z, p.speed, p.lean);
+    std::string path = lines_path(folder, skill);
+    // Races on the same track and skill (two games, a game and a server)
+    // learn side by side: one writer at a time reads what is there, takes
+    // in the lines the others learnt that this table has not, and writes
+    // the whole back.
+    int lock = gf_lock(path.c_str());
+    LineTable merged = table, there = table;
+    lines_clear(&there);
+    if (lines_load(&there, folder, skill) > 0)
+        for (size_t j = 0; j < there.sections.size(); ++j)
+            for (LineSlot &line : there.sections[j]) {
+                if (line.points.empty())
+                    continue;
+                std::vector<LineSlot> &slots = merged.sections[j];
+                bool known = false;
+                for (const LineSlot &mine : slots)
+                    known = known || lines_alike(mine.points, line.points);
+                int target = known ? -1 : line_place(merged, (int)j, line.pair_time);
+                if (target >= 0)
+                    slots[(size_t)target] = std::move(line);
+            }
+    GameFile *f = gf_open_new(path.c_str());
+    bool ok = f != nullptr;
+    if (f) {
+        gf_printf(f, "ct03 %d\n", (int)merged.sections.size());
+        for (const auto &section : merged.sections) {
+            int stored = 0;
+            for (const LineSlot &s : section)
+                stored += !s.points.empty();
+            gf_printf(f, "%d\n", stored);
+            for (const LineSlot &s : section) {
+                if (s.points.empty())
+                    continue;
+                gf_printf(f, "%d %d %d %d %d %d %d %d %d\n", (int)s.points.size(), s.own_time, s.pair_time, s.tested,
+                          s.best_own, s.best_pair, s.sum_own, s.sum_pair, s.fails);
+                for (const LinePoint &p : s.points)
+                    gf_printf(f, "[%f %f %f] %f %f\n", p.x, p.y, p.z, p.speed, p.lean);
+            }
         }
+        ok = gf_replace(f, path.c_str()) == 1;
     }
-    gf_flush(f);
-    bool ok = !gf_error(f);
-    gf_close(f);
-    if (!ok || !gf_rename(fresh.c_str(), path.c_str())) {
+    gf_unlock(lock);
+    if (!ok)
         zeph_log("Can't save the lines file '%s'\n", path.c_str());
-        return false;
-    }
-    return true;
+    return ok;
 }
 
 const PersonalityRow &personality(int row)

@@ -61,9 +61,11 @@ const char *lines_file_name(int skill);
 // the lines read before it are kept. Returns the number of lines read.
 int lines_load(LineTable *table, const std::string &folder, int skill);
 
-// Writes the table to the skill's lines file: to a new file first, which
-// then replaces the old one, so a failed save never leaves half a file.
-// False when it could not be written.
+// Writes the table to the skill's lines file, with the lines that another
+// race (another process) saved there meanwhile and this table does not
+// have taken in as learning takes a new line; one writer at a time, each
+// to a new file of its own first, which then replaces the old one, so a
+// failed save never leaves half a file. False when it could not be written.
 bool lines_save(const LineTable &table, const std::string &folder, int skill);
 
 // The robot personalities: "heron", "osprey", "finch" and "tester" (rows 1

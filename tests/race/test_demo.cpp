@@ -14,7 +14,6 @@
 
 #include <cmath>
 #include <csignal>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -315,18 +314,14 @@ TEST_F(Demos, AFailedCopyLeavesNothingHalfWritten)
     std::string from = home.path + "/Rutvale/from.rvdemo", to = home.path + "/Rutvale/to.rvdemo";
     write_file(from, std::string(200000, 'x'));
     write_file(to, "old");
-    struct rlimit was;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
-    struct rlimit small = was;
-    small.rlim_cur = 65536;
-    signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool copied = demo_copy("@from.rvdemo", "@to.rvdemo");
-    setrlimit(RLIMIT_FSIZE, &was);
-    signal(SIGXFSZ, SIG_DFL);
+    bool copied;
+    {
+        FileSizeLimit full(65536);
+        copied = demo_copy("@from.rvdemo", "@to.rvdemo");
+    }
     EXPECT_FALSE(copied);
     EXPECT_EQ(read_file(to), "old");
-    EXPECT_FALSE(path_exists(to + ".new"));
+    EXPECT_FALSE(scratch_left(to));
     EXPECT_TRUE(demo_copy("@from.rvdemo", "@to.rvdemo"));
     EXPECT_EQ(read_file(to).size(), 200000u);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -55,13 +56,52 @@ TEST(LineTables, SectionsAreTheTimedGatesOfEachLap)
     EXPECT_TRUE(line_table_for(untimed).sections.empty()) << "no timed gate in the normal lap: no learning";
 }
 
+// Two races learning on one track and skill: each saves what it learnt,
+// in turn or at the same moment, and neither loses the other's lines.
+TEST_F(Lines, RacesSavingTheSameFileKeepEachOthersLines)
+{
+    table.sections[0][0] = line(3, 6);
+    ASSERT_TRUE(lines_save(table, "t", 1));
+    LineTable a = line_table_for(two_and_two()), b = a;
+    ASSERT_EQ(lines_load(&a, "t", 1), 1);
+    ASSERT_EQ(lines_load(&b, "t", 1), 1);
+    a.sections[0][1] = line(4, 0);
+    b.sections[1][0] = line(5, 0);
+    ASSERT_TRUE(lines_save(a, "t", 1));
+    ASSERT_TRUE(lines_save(b, "t", 1));
+    LineTable back = line_table_for(two_and_two());
+    EXPECT_EQ(lines_load(&back, "t", 1), 3);
+    EXPECT_EQ(back.sections[0][1].points.size(), 4u) << "the first race's line";
+    EXPECT_EQ(back.sections[1][0].points.size(), 5u);
+    EXPECT_EQ(back.sections[0][0].tested, 6) << "a line both have is written once";
+
+    // At the same moment, many times over.
+    LineTable left = line_table_for(two_and_two()), right = left;
+    for (int k = 0; k < 5; ++k) {
+        left.sections[2][(size_t)k] = line(10 + k, 1);
+        right.sections[3][(size_t)k] = line(20 + k, 1);
+    }
+    auto save = [](const LineTable *t, int *failed) {
+        for (int n = 0; n < 20; ++n)
+            *failed += !lines_save(*t, "t", 1);
+    };
+    int failed_left = 0, failed_right = 0;
+    std::thread one(save, &left, &failed_left), two(save, &right, &failed_right);
+    one.join();
+    two.join();
+    EXPECT_EQ(failed_left + failed_right, 0);
+    LineTable all = line_table_for(two_and_two());
+    EXPECT_EQ(lines_load(&all, "t", 1), 3 + 10);
+    EXPECT_FALSE(scratch_left(file()));
+}
+
 TEST_F(Lines, SavedTablesLoadBackTheSame)
 {
     table.sections[0][0] = line(3, 6);
     table.sections[0][7] = line(1, 0);
     table.sections[3][44] = line(2, 2);
     ASSERT_TRUE(lines_save(table, "t", 1));
-    EXPECT_FALSE(path_exists(file() + ".new"));
+    EXPECT_FALSE(scratch_left(file()));
     LineTable again = line_table_for(two_and_two());
     EXPECT_EQ(lines_load(&again, "t", 1), 3);
     // Stored lines fill the first slots of their section, in slot order.

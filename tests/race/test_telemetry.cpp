@@ -258,7 +258,7 @@ TEST(AnalysisSimulator, FilesAreWrittenWholeOrNotAtAll)
     write_file(home / "taken/file", "x");
     EXPECT_EQ(simulator("--analyse " + demo + " --csv " + home / "taken", &out, home.path), 1) << out;
     EXPECT_EQ(simulator("--analyse " + demo + " --plot " + home / "taken", &out, home.path), 1) << out;
-    EXPECT_FALSE(path_exists(home / "taken.new"));
+    EXPECT_FALSE(scratch_left(home / "taken"));
     // The rider by number as by place.
     ASSERT_EQ(simulator("--analyse " + demo + " --csv " + home / "lap.csv", &out, home.path), 0) << out;
     size_t hash = out.find("lap: rider 0 (#");
@@ -271,7 +271,7 @@ TEST(AnalysisSimulator, FilesAreWrittenWholeOrNotAtAll)
     EXPECT_NE(out.find("lap: rider 0 (#" + number + ") lap 2"), std::string::npos) << out;
     EXPECT_NE(out.find("reference: rider 0 (#" + number + ") lap 1"), std::string::npos) << out;
     EXPECT_TRUE(path_exists(home / "lap.csv"));
-    EXPECT_FALSE(path_exists(home / "lap.csv.new"));
+    EXPECT_FALSE(scratch_left(home / "lap.csv"));
 }
 
 } // namespace

@@ -59,8 +59,9 @@ TEST(AutoScale, SettlesWhereTheFrameRateHoldsWithoutPumping)
         for (float s : last)
             EXPECT_NEAR(s, render_scale_snap(s), 1e-5f);
         // What it settles on holds the rate, unless half is all it has.
-        if (c.lowest > min_render_scale)
+        if (c.lowest > min_render_scale) {
             EXPECT_LE(c.machine.frame(lo), a.target * 1.02);
+        }
     }
 }
 
@@ -98,8 +99,9 @@ TEST(AutoScale, UnderVsyncItClimbsByTryingAndTriesLessOften)
         float s = auto_scale_frame(&a, t, now);
         changes += s != last;
         last = s;
-        if (now > 200)
+        if (now > 200) {
             EXPECT_GE(s, 0.65f - 1e-4f);
+        }
     }
     // Four steps up, then tries of 75 % 4, 8, 16, 32 and then 64 seconds
     // apart: seven in four minutes, two changes each.

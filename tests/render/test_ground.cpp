@@ -817,8 +817,6 @@ TEST_F(GameScene, TheHillsBesideTheStraightShowLandNotSky)
     unload_track(&track);
 }
 
-} // namespace
-
 // A two-player frame: each half shows its own rider's view and pitboard.
 // The second rider's number changed, only the right half's pitboard
 // changes; the left half (the first player's, numbered 999) stays as it
@@ -903,3 +901,5 @@ TEST_F(GameScene, EachHalfOfATwoPlayerFrameShowsItsOwnRider)
     sim_destroy(&sim);
     unload_track(&track);
 }
+
+} // namespace

@@ -308,10 +308,12 @@ TEST_F(ConfigFile, AnOldPlaceConfigurationIsMovedWithEverySetting)
     // When the new place cannot be written, the old file stays.
     write_file(home() + "/config", before);
     remove(config_path().c_str());
-    write_file(config_path() + ".new/blocker", "");
     Config kept;
     config_defaults(&kept);
-    config_read(&kept);
+    {
+        FileSizeLimit full(0);
+        config_read(&kept);
+    }
     EXPECT_EQ(kept.volume.value, 3);
     EXPECT_EQ(read_file(home() + "/config"), before);
 }
@@ -322,10 +324,13 @@ TEST_F(ConfigFile, MissingFileKeepsDefaultsAndWriteKeepsTheOldFileOnFailure)
     EXPECT_EQ(config.volume.value, 10);
 
     write_file(config_path(), "volume=3\n");
-    // A folder where the new file must go makes the write fail.
-    write_file(config_path() + ".new/blocker", "");
-    EXPECT_FALSE(config_write(&config));
+    // A write that fails (as on a full disk) leaves the old file whole.
+    {
+        FileSizeLimit full(0);
+        EXPECT_FALSE(config_write(&config));
+    }
     EXPECT_EQ(read_file(config_path()), "volume=3\n");
+    EXPECT_FALSE(scratch_left(config_path()));
 }
 
 } // namespace
