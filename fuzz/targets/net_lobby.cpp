@@ -1,9 +1,12 @@
 // The lobby datagrams: the list service's handler (registrations, info
 // updates and list questions from a few addresses, with time moving on so
-// entries expire) and the browser's readers of server info and list pages. Each datagram
-// is an address byte, a length byte and its bytes.
+// entries expire), and the server browser taking them as answers and list
+// pages (on its own or its broadcast socket, the list service being one of
+// the addresses). Each datagram is an address byte, a length byte and its
+// bytes.
 #include "fuzz_target.h"
 
+#include "net/browser.h"
 #include "net/list_service.h"
 #include "net/server.h"
 
@@ -15,6 +18,11 @@ FUZZ_TARGET(net_lobby)
     service.max_entries = 8;
     service.max_per_host = 3;
     double now = 100;
+    ServerBrowser browser; // its rounds' question number is 0
+    browser.have_list_address = true;
+    browser.list_address.family = NET_IPV4;
+    browser.list_address.address[0] = 10;
+    browser.list_address.port = 4000;
     for (size_t at = 0; at + 2 <= size;) {
         uint8_t head = data[at];
         NetAddress from;
@@ -50,6 +58,12 @@ FUZZ_TARGET(net_lobby)
         uint32_t challenge;
         if (lobby_read_info_update(bytes, (int)length, &challenge, &info) && info.name.size() > LOBBY_TEXT_MAX)
             __builtin_trap();
+        browser_take(&browser, bytes, (int)length, from, head & 0x40, now);
+        std::vector<FoundServer> rows = browser_servers(browser);
+        for (size_t i = 0; i < rows.size(); ++i)
+            for (size_t k = i + 1; k < rows.size(); ++k)
+                if (net_same_address(rows[i].address, rows[k].address))
+                    __builtin_trap(); // a row is its address
         at += length;
         now += head >> 6;
         if ((int)service.entries.size() > service.max_entries || service.addresses.size() != service.entries.size())

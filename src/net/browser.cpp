@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
-#include <unordered_map>
 
 namespace
 {
@@ -63,15 +62,16 @@ void ask_round(ServerBrowser *b, double now)
 // carry, and of the rest the first `shown` by name (for their ping).
 void choose_wanted(ServerBrowser *b)
 {
-    std::unordered_map<uint32_t, const std::string *> names;
-    for (const ServerBrowser::Found &f : b->found)
-        names[f.server.info.id] = &f.server.info.name;
     std::vector<std::pair<std::string, size_t>> named;
     b->listed_wanted.assign(b->listed.size(), 1);
     for (size_t i = 0; i < b->listed.size(); ++i) {
-        auto at = i < b->listed_id.size() && b->listed_id[i] ? names.find(b->listed_id[i]) : names.end();
-        if (at != names.end())
-            named.push_back({*at->second, i});
+        if (i >= b->listed_known.size() || !b->listed_known[i])
+            continue;
+        for (const ServerBrowser::Found &f : b->found)
+            if (net_same_address(f.server.address, b->listed[i])) {
+                named.push_back({f.server.info.name, i});
+                break;
+            }
     }
     std::sort(named.begin(), named.end());
     for (size_t k = b->shown; k < named.size(); ++k)
@@ -113,13 +113,15 @@ void ask_listed(ServerBrowser *b, double now)
     }
 }
 
-// The found server of an id, or a new one at an address with an info (null
-// when the browser keeps as many as it can show).
+// The found server at an address, or a new one there with an info (null
+// when the browser keeps as many as it can show). A row is its address:
+// what a server says about itself (its id, its name) never moves a row to
+// another machine.
 ServerBrowser::Found *found_entry(ServerBrowser *b, const NetAddress &from, const ServerInfo &info, bool *added)
 {
     *added = false;
     for (ServerBrowser::Found &f : b->found)
-        if (f.server.info.id == info.id)
+        if (net_same_address(f.server.address, from))
             return &f;
     if (b->found.size() >= max_found)
         return nullptr;
@@ -139,16 +141,13 @@ void take_info(ServerBrowser *b, const NetAddress &from, const ServerInfo &info,
     for (size_t i = 0; i < b->listed.size(); ++i)
         if (net_same_address(b->listed[i], from))
             asked = b->listed_asked[i];
-    // One server may answer on several ways (loopback, LAN, listed): the
-    // quickest answer of a round is kept.
+    // The first answer of a round gives the ping.
     bool added;
     ServerBrowser::Found *f = found_entry(b, from, info, &added);
     if (!f)
         return;
-    if (added || f->last_answer < b->asked) {
-        f->server.address = from;
+    if (added || f->last_answer < b->asked)
         f->server.ping = now - asked;
-    }
     f->server.info = info;
     f->last_heard = f->last_answer = now;
 }
@@ -181,11 +180,11 @@ void take_list(ServerBrowser *b, const ListPage &page, bool with_info, double no
                 continue;
             b->listed.push_back(a);
             b->listed_asked.push_back(now);
-            b->listed_id.push_back(0);
+            b->listed_known.push_back(0);
             b->listed_wanted.push_back(1);
         }
         bool known = with_info && k < page.known.size() && page.known[k];
-        b->listed_id[i] = known ? page.infos[k].id : 0;
+        b->listed_known[i] = known;
         if (known)
             take_listed_info(b, a, page.infos[k], now);
     }
@@ -205,24 +204,40 @@ void read_socket(ServerBrowser *b, int socket, double now)
         int length = net_recv(socket, buffer, sizeof buffer, &from);
         if (length < 0)
             return;
-        uint32_t nonce;
-        ServerInfo info;
-        ListPage page;
-        // A listed server asked just before a new round answers the old one.
-        if (lobby_read_info(buffer, length, &nonce, &info) && (nonce == b->nonce || nonce == b->previous_nonce))
-            take_info(b, from, info, now);
-        else if (b->have_list_address && net_same_address(from, b->list_address) &&
-                 lobby_read_list(buffer, length, &page) && page.nonce == b->nonce)
-            take_list(b, page, false, now);
-        else if (b->have_list_address && net_same_address(from, b->list_address) &&
-                 lobby_read_info_list(buffer, length, &page) && page.nonce == b->nonce) {
-            b->info_lists_unanswered = 0;
-            take_list(b, page, true, now);
-        }
+        browser_take(b, buffer, length, from, socket == b->broadcast, now);
     }
 }
 
 } // namespace
+
+bool browser_take(ServerBrowser *b, const uint8_t *bytes, int length, const NetAddress &from, bool broadcast,
+                  double now)
+{
+    uint32_t nonce;
+    ServerInfo info;
+    ListPage page;
+    bool from_list = b->have_list_address && net_same_address(from, b->list_address);
+    // A listed server asked just before a new round answers the old one.
+    if (lobby_read_info(bytes, length, &nonce, &info) && (nonce == b->nonce || nonce == b->previous_nonce)) {
+        // Only an address that was asked answers: the LAN's broadcast is
+        // answered on its own socket by any machine there; on the other,
+        // only this machine and the listed servers were asked.
+        bool asked = broadcast || net_is_loopback(from);
+        for (size_t i = 0; i < b->listed.size() && !asked; ++i)
+            asked = net_same_address(b->listed[i], from);
+        if (!asked)
+            return false;
+        take_info(b, from, info, now);
+    } else if (from_list && !broadcast && lobby_read_list(bytes, length, &page) && page.nonce == b->nonce) {
+        take_list(b, page, false, now);
+    } else if (from_list && !broadcast && lobby_read_info_list(bytes, length, &page) && page.nonce == b->nonce) {
+        b->info_lists_unanswered = 0;
+        take_list(b, page, true, now);
+    } else {
+        return false;
+    }
+    return true;
+}
 
 bool browser_open(ServerBrowser *b)
 {
@@ -256,9 +271,23 @@ void browser_poll(ServerBrowser *b, double now)
 
 std::vector<FoundServer> browser_servers(const ServerBrowser &b)
 {
+    // A server on this machine answers on its loopback addresses and on its
+    // LAN address: it is shown once, at the first loopback address it
+    // answered on.
+    auto shown_elsewhere = [&](size_t i) {
+        const FoundServer &s = b.found[i].server;
+        for (size_t k = 0; k < b.found.size(); ++k) {
+            const FoundServer &o = b.found[k].server;
+            if (k != i && o.info.id == s.info.id && o.address.port == s.address.port && net_is_loopback(o.address) &&
+                (!net_is_loopback(s.address) || k < i))
+                return true;
+        }
+        return false;
+    };
     std::vector<FoundServer> out;
-    for (const ServerBrowser::Found &f : b.found)
-        out.push_back(f.server);
+    for (size_t i = 0; i < b.found.size(); ++i)
+        if (!shown_elsewhere(i))
+            out.push_back(b.found[i].server);
     std::sort(out.begin(), out.end(), [](const FoundServer &x, const FoundServer &y) {
         if (x.info.name != y.info.name)
             return x.info.name < y.info.name;

@@ -33,7 +33,7 @@ struct ServerBrowser {
     int info_lists_unanswered = 0;          // rounds since its last info list
     std::vector<NetAddress> listed;         // from the list service
     std::vector<double> listed_asked;       // when each listed server was asked
-    std::vector<uint32_t> listed_id;        // each one's id when its info was listed (0: not)
+    std::vector<char> listed_known;         // whether each one's info was listed
     std::vector<char> listed_wanted;        // whether this refresh asks it
     size_t next_listed = 0;                 // the next listed server to ask
     double refresh_started = -1e9;          // when the listed servers' refresh began
@@ -55,7 +55,15 @@ bool browser_open(ServerBrowser *browser);
 // Sends the questions when a round is due, reads the answers.
 void browser_poll(ServerBrowser *browser, double now);
 
-// The servers found, by name.
+// Takes one datagram that came to the browser (`broadcast`: on the socket
+// the LAN's broadcast went out on): a server's info answering this round or
+// the last, from an address that was asked, or a page of the list service.
+// False when it was none of these and changed nothing.
+bool browser_take(ServerBrowser *browser, const uint8_t *bytes, int length, const NetAddress &from, bool broadcast,
+                  double now);
+
+// The servers found, by name: one row for each address that answered (a
+// server on this machine once, at its loopback address).
 std::vector<FoundServer> browser_servers(const ServerBrowser &browser);
 
 void browser_close(ServerBrowser *browser);

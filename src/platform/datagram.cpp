@@ -312,6 +312,14 @@ bool net_same_host(const NetAddress &a, const NetAddress &b)
     return a.family == b.family && memcmp(a.address, b.address, (size_t)bytes) == 0;
 }
 
+bool net_is_loopback(const NetAddress &a)
+{
+    static const uint8_t six[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    if (a.family == NET_IPV4)
+        return a.address[0] == 127;
+    return a.family == NET_IPV6 && memcmp(a.address, six, 16) == 0;
+}
+
 bool net_same_address(const NetAddress &a, const NetAddress &b)
 {
     return a.port == b.port && net_same_host(a, b);

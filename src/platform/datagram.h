@@ -61,6 +61,9 @@ const char *net_error_for(int error);
 // Whether two addresses are the same host and port.
 bool net_same_address(const NetAddress &a, const NetAddress &b);
 
+// Whether an address is this machine's own loopback (127.0.0.0/8, ::1).
+bool net_is_loopback(const NetAddress &address);
+
 // Whether two addresses are the same host, whatever their ports.
 bool net_same_host(const NetAddress &a, const NetAddress &b);
 

@@ -107,7 +107,7 @@ TEST_F(LobbyTest, DiscoveryFindsTwoServersWithTheirDetails)
     ASSERT_TRUE(browser_open(&browser));
     double now = 100;
     ASSERT_TRUE(pump(
-        &now, 3, [&](double t) { browser_poll(&browser, t); }, [&] { return browser.found.size() == 2; }));
+        &now, 3, [&](double t) { browser_poll(&browser, t); }, [&] { return browser_servers(browser).size() == 2; }));
     std::vector<FoundServer> found = browser_servers(browser);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].info.name, "Alpha Club");
@@ -409,6 +409,61 @@ TEST(ServerBrowser, AsksListedServersOnceARefreshAtAPace)
     EXPECT_LE(browser.queries_sent, 6100u);
     EXPECT_GE(browser.refresh_seconds, 4096.0 / 200 - 1);
     browser_close(&browser);
+}
+
+// A row of the server list is the address that answered: a hostile listed
+// server answering with a popular server's id and name gets a row of its
+// own and never moves the popular one's; an address no one asked is not
+// heard; this machine's server is one row, at its loopback address.
+TEST(ServerBrowser, RowsAreAddressesAndOnlyAskedAddressesAreHeard)
+{
+    auto address = [](uint8_t a, uint8_t b, uint8_t c, uint8_t d, int port) {
+        NetAddress n;
+        n.family = NET_IPV4;
+        n.address[0] = a, n.address[1] = b, n.address[2] = c, n.address[3] = d;
+        n.port = htons((uint16_t)port);
+        return n;
+    };
+    ServerBrowser browser;
+    browser.nonce = 1234;
+    NetAddress popular = address(192, 0, 2, 1, 19800), hostile = address(198, 51, 100, 7, 19800),
+               stranger = address(203, 0, 113, 9, 19800), lan = address(10, 0, 0, 5, 19801),
+               local = address(127, 0, 0, 1, 19801);
+    for (const NetAddress &a : {popular, hostile}) {
+        browser.listed.push_back(a);
+        browser.listed_asked.push_back(99.9);
+    }
+    ServerInfo info;
+    info.id = 7;
+    info.name = "Popular";
+    info.track = "quarry";
+    std::vector<uint8_t> answer = lobby_info(1234, info);
+    EXPECT_TRUE(browser_take(&browser, answer.data(), (int)answer.size(), popular, false, 100));
+    EXPECT_TRUE(browser_take(&browser, answer.data(), (int)answer.size(), hostile, false, 100.1));
+    EXPECT_FALSE(browser_take(&browser, answer.data(), (int)answer.size(), stranger, false, 100.1))
+        << "no one asked it";
+    std::vector<FoundServer> rows = browser_servers(browser);
+    ASSERT_EQ(rows.size(), 2u);
+    int at_popular = 0;
+    for (const FoundServer &row : rows)
+        at_popular += net_same_address(row.address, popular);
+    EXPECT_EQ(at_popular, 1) << "the popular server's row still points at it";
+
+    // This machine's server answers the LAN's broadcast from its LAN
+    // address and the loopback question from its loopback address.
+    ServerInfo mine;
+    mine.id = 99;
+    mine.name = "Home";
+    answer = lobby_info(1234, mine);
+    EXPECT_TRUE(browser_take(&browser, answer.data(), (int)answer.size(), lan, true, 100.2));
+    EXPECT_TRUE(browser_take(&browser, answer.data(), (int)answer.size(), local, false, 100.2));
+    rows = browser_servers(browser);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].info.name, "Home");
+    EXPECT_TRUE(net_same_address(rows[0].address, local));
+    // A wrong round's answer is not heard.
+    answer = lobby_info(4321, info);
+    EXPECT_FALSE(browser_take(&browser, answer.data(), (int)answer.size(), lan, true, 100.3));
 }
 
 TEST(Lobby, DatagramsReadBackAndBrokenOnesAreRefused)
