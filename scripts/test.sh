@@ -9,6 +9,12 @@ cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh --test
 
+# The tests read the game's words in English, whatever the machine's
+# language: the locale is pinned, and the game's own choice is "System
+# Default", which then reads English.
+export LANG=C.UTF-8 LANGUAGE=en
+unset LC_ALL LC_MESSAGES
+
 jobs=$(nproc 2>/dev/null || echo 2)
 started=$(date +%s)
 

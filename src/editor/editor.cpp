@@ -235,7 +235,7 @@ void editor_open(Editor *e, Track *track)
     e->serial = track->serial;
     ++e->revision; // a new ground for the map, even on the same track object
     Terrain &t = track->terrain;
-    e->message = "OK";
+    e->message = _("OK");
     e->centre[0] = e->centre[1] = t.extent / 2;
     e->reference = t.heights;
     e->undo_index = e->undo_count = 0;
@@ -303,7 +303,7 @@ void editor_commit(Editor *e)
 
 bool editor_undo(Editor *e)
 {
-    e->message = "OK";
+    e->message = _("OK");
     if (e->dirty)
         editor_commit(e);
     if (e->undo_count < 2) {
@@ -475,9 +475,9 @@ bool editor_key(Editor *e, const MenuKeys &k, int code, bool pressed)
         editor_save(e);
     else if (code == 'p') {
         editor_export_pov(e);
-        e->message = "Pov!";
+        e->message = _("Pov!");
     } else if (code == 'u') {
-        e->message = "OK";
+        e->message = _("OK");
         if (e->dirty)
             editor_commit(e);
     } else if (code == 8)

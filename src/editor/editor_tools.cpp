@@ -757,7 +757,7 @@ void tool_press(Editor *e)
     case TOOL_SNAP:
         if (e->dirty) {
             editor_commit(e);
-            e->message = "OK";
+            e->message = _("OK");
         }
         break;
     case TOOL_GRADIENT_PLACEMENT:
@@ -820,7 +820,7 @@ void tool_step(Editor *e)
 void tool_release(Editor *e)
 {
     if (e->tool <= TOOL_SNAP) {
-        e->message = "OK";
+        e->message = _("OK");
         if (e->dirty)
             editor_commit(e);
     }

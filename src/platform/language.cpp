@@ -3,14 +3,11 @@
 
 #include "platform/names.h"
 
+#include <atomic>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <libintl.h>
-
-// The C library's count of catalogue changes: raising it makes gettext look
-// the language up again after $LANGUAGE changed.
-extern "C" int _nl_msg_cat_cntr;
 
 const Language languages[] = {
     {"", "System Default"},
@@ -30,9 +27,19 @@ const int language_count = (int)(sizeof languages / sizeof languages[0]);
 namespace
 {
 
-const char domain[] = "rutvale";
+// Each language's catalogue is a text domain of its own ("rutvale-de" in
+// <folder>/de/LC_MESSAGES/rutvale-de.mo), and $LANGUAGE, set once before
+// any thread starts, names every shipped language: gettext finds each
+// domain's catalogue in its language's folder whatever the player chooses.
+// Switching the language is then a change of the domain texts are looked
+// up in, safe while the sound and worker threads run; the environment is
+// never changed again. English has no catalogue: its domain finds none and
+// gives each text as written.
+const char *const domains[] = {"rutvale-en",    "rutvale-de", "rutvale-fr", "rutvale-es", "rutvale-it",
+                               "rutvale-pt_BR", "rutvale-pl", "rutvale-cs", "rutvale-ru", "rutvale-uk"};
+std::atomic<const char *> domain{domains[0]};
 std::string chosen;
-bool pseudo;
+std::atomic<bool> pseudo{false};
 // $LANGUAGE as the game found it, which "System Default" puts back.
 bool had_language;
 std::string system_language_list;
@@ -68,13 +75,12 @@ void set_utf8_locale(int category)
 
 void apply()
 {
-    std::string list = pseudo ? "en" : chosen.empty() ? system_languages() : chosen;
-    std::string first = bare_locale(list.substr(0, list.find(':')));
-    // $LANGUAGE decides even where the system lacks the locale itself.
-    if (first == "C" || first == "POSIX" || first.empty())
-        list = "en";
-    setenv("LANGUAGE", list.c_str(), 1);
-    ++_nl_msg_cat_cntr;
+    std::string code = language_in_use();
+    const char *found = domains[0];
+    for (int i = 1; i < language_count; ++i)
+        if (code == languages[i].code)
+            found = domains[i - 1];
+    domain = found;
 }
 
 bool is_format_letter(char c)
@@ -91,9 +97,14 @@ void language_start(const std::string &catalogue_folder)
     const char *list = getenv("LANGUAGE");
     had_language = list && *list;
     system_language_list = had_language ? list : "";
-    bindtextdomain(domain, catalogue_folder.c_str());
-    bind_textdomain_codeset(domain, "UTF-8");
-    textdomain(domain);
+    std::string all = system_language_list;
+    for (int i = 1; i < language_count; ++i)
+        all += (all.empty() ? "" : ":") + std::string(languages[i].code);
+    setenv("LANGUAGE", all.c_str(), 1);
+    for (const char *name : domains) {
+        bindtextdomain(name, catalogue_folder.c_str());
+        bind_textdomain_codeset(name, "UTF-8");
+    }
     language_choose("");
 }
 
@@ -138,14 +149,14 @@ const char *translate(const char *english)
         const char *shown = name_intern(pseudo_text(english).c_str());
         return shown ? shown : english;
     }
-    return dgettext(domain, english);
+    return dgettext(domain.load(), english);
 }
 
 const char *translate_plural(const char *one, const char *many, unsigned long count)
 {
     if (pseudo)
         return translate(count == 1 ? one : many);
-    return dngettext(domain, one, many, count);
+    return dngettext(domain.load(), one, many, count);
 }
 
 std::string pseudo_text(const char *english)

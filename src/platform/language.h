@@ -24,7 +24,10 @@ extern const int language_count;
 
 // Sets the character type and messages locale from the environment (UTF-8
 // when the system's is plain C or missing) and opens the catalogues in
-// `catalogue_folder` (holding <code>/LC_MESSAGES/rutvale.mo).
+// `catalogue_folder` (holding <code>/LC_MESSAGES/rutvale-<code>.mo). Sets
+// $LANGUAGE (the system's list, then every shipped language): call it
+// before any thread starts. Choosing a language later changes nothing in
+// the environment.
 void language_start(const std::string &catalogue_folder);
 
 // Switches the language at once: a code of the list, "pseudo", or "" for

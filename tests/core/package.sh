@@ -30,7 +30,7 @@ for size in 16 24 32 48 64 128 256 512; do
     expected="$expected ./usr/share/icons/hicolor/${size}x${size}/apps/rutvale.png"
 done
 for language in $(grep -v '^#' "$here/../../po/LINGUAS"); do
-    expected="$expected ./usr/share/locale/$language/LC_MESSAGES/rutvale.mo"
+    expected="$expected ./usr/share/locale/$language/LC_MESSAGES/rutvale-$language.mo"
 done
 for f in $expected; do
     grep -qx "$f" "$out/contents.txt" || fail "$f is not in the package"

@@ -1,7 +1,10 @@
 #include "editor/editor.h"
 #include "files/game_file.h"
+#include "platform/language.h"
 #include "test_folders.h"
 #include "track/track.h"
+
+#include "platform/language.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +92,21 @@ TEST_F(EditorTest, UndoRingKeepsSevenLevelsBack)
     // Backspace is undo too.
     editor_key(&editor, keys, 8, true);
     EXPECT_EQ(editor.message, "No more undo levels!");
+}
+
+// The status line speaks the player's language: "OK" after a stroke, and
+// the editor opened in Russian.
+TEST_F(EditorTest, TheStatusLineIsTranslated)
+{
+    language_start(GAME_DIR "/locale");
+    language_choose("ru");
+    editor_open(&editor, &track);
+    EXPECT_EQ(editor.message, translate("OK"));
+    EXPECT_NE(editor.message, "OK") << "the Russian catalogue's";
+    stroke(1);
+    EXPECT_EQ(editor.message, translate("OK"));
+    language_choose("en");
+    EXPECT_EQ(std::string(translate("Pov!")), "Pov!");
 }
 
 TEST_F(EditorTest, KeysZoomAndStrength)

@@ -49,8 +49,12 @@ TEST_F(LanguageFixture, EachLanguageIsChosenAtOnceAndSwitchedBack)
             {"en", "Quit", "Start"},    {"", "Quit", "Start"}, // the system's C locale reads English
             {"xx_YY", "Quit", "Start"},                        // a language not shipped
         };
+    // The switch happens while the sound and worker threads run: it never
+    // touches the environment they read.
+    const std::string environment = getenv("LANGUAGE") ? getenv("LANGUAGE") : "";
     for (const auto &c : cases) {
         language_choose(c.code);
+        EXPECT_EQ(getenv("LANGUAGE") ? getenv("LANGUAGE") : "", environment) << c.code;
         EXPECT_STREQ(translate("Quit"), c.quit) << c.code;
         EXPECT_STREQ(translate("Start"), c.start_button) << c.code;
     }
