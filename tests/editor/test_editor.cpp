@@ -4,8 +4,6 @@
 #include "test_folders.h"
 #include "track/track.h"
 
-#include "platform/language.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
