@@ -1,6 +1,7 @@
 // A race server's lap records: each track's ten best laps (rider, bike,
 // time, date) and the best lap's demo, kept in files, sent to the clients
-// on joining, and the demo downloaded as a time trial's ghost.
+// on joining, and the demo fetched as a time trial's ghost (a transfer,
+// net/transfer.h).
 //
 // The table's file ("<track>.records" in the server's records folder):
 //   "RVREC1\n", then one lap a line, best first: "ticks|name|bike|date\n"
@@ -12,13 +13,7 @@
 //   records      the track (a length byte and text), the count (a byte, at
 //                most 10), and per lap the ticks (4 bytes) and the name,
 //                bike and date (each a length byte and text).
-//   ghost ask    (client) the track, then the offset wanted (4 bytes).
-//   ghost piece  the track, the demo's whole size (4 bytes; 0: none), the
-//                piece's offset (4 bytes), then at most 1024 bytes.
-// The server sends at most 16 pieces a question; the client asks again
-// from where it has got to. A demo is at most 4 MB. Clients of before the
-// transfer flow ask so; the game now fetches the demo as a transfer
-// (net/transfer.h), which never holds up the reliable channel.
+// A record lap's demo is at most 4 MB.
 #pragma once
 
 #include "net/wire.h"
@@ -31,9 +26,7 @@
 enum {
     LAP_RECORDS_KEPT = 10,
     LAP_RECORD_TEXT_MAX = 64,
-    GHOST_PIECE_BYTES = 1024,
-    GHOST_PIECES_A_QUESTION = 16,
-    GHOST_MAX_BYTES = 4 << 20,
+    RECORD_DEMO_MAX_BYTES = 4 << 20,
 };
 
 struct LapRecord {

@@ -145,9 +145,6 @@ void take_reliable(Server *s, int slot, const uint8_t *b, int length, double now
             }
         }
         break;
-    case RELIABLE_GHOST_ASK:
-        take_ghost_ask(s, slot, b + 14, length - 14, now);
-        break;
     case RELIABLE_DESCRIPTION: {
         RiderDescription d;
         std::string text = wire_text(b, length, 14, NET_RELIABLE_DESCRIPTION);

@@ -49,7 +49,6 @@ void server_lap_line(Server *server, int slot, int tick, double now);
 void server_watch_lap(Server *server, int slot, const uint8_t *snapshot, double now);
 void settle_claimed_lap(Server *server, int slot, double now);
 void send_records(Server *server, int slot, double now);
-void take_ghost_ask(Server *server, int slot, const uint8_t *data, int length, double now);
 
 // Transfers: each track's source read at start; a client's ask answered
 // with the pieces of its window that its share allows.

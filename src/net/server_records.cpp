@@ -112,7 +112,7 @@ void server_records_open(Server *s)
             server_log("%s is not a table of lap records: not read", records_file(*s, track).c_str());
         s->records[i].track = track;
         std::string demo;
-        if (!read_file(demo_file(*s, track), GHOST_MAX_BYTES, &demo))
+        if (!read_file(demo_file(*s, track), RECORD_DEMO_MAX_BYTES, &demo))
             continue;
         if (ghost_demo_valid(std::vector<uint8_t>(demo.begin(), demo.end()), track))
             s->record_demos[i] = demo;
@@ -292,34 +292,4 @@ void send_records(Server *s, int slot, double now)
     WireWriter data;
     lap_records_write(s->records[(size_t)s->track_index], &data);
     queue_reliable(s, slot, RELIABLE_RECORDS, data, now);
-}
-
-void take_ghost_ask(Server *s, int slot, const uint8_t *b, int length, double now)
-{
-    // The track (a length byte and text), then the offset.
-    if (length < 1 || b[0] > NET_TRACK_NAME_MAX || 1 + b[0] + 4 > length)
-        return;
-    std::string track((const char *)b + 1, b[0]);
-    uint32_t offset = wire_u32(b, 1 + b[0]);
-    const std::string *demo = nullptr;
-    for (size_t i = 0; i < s->tracks.size(); ++i)
-        if (s->tracks[i].folder == track)
-            demo = &s->record_demos[i];
-    uint32_t total = demo ? (uint32_t)demo->size() : 0;
-    auto piece = [&](uint32_t at) {
-        WireWriter data;
-        data.u8((int)track.size());
-        data.text(track, NET_TRACK_NAME_MAX);
-        data.u32(total);
-        data.u32(at);
-        if (at < total)
-            data.raw(demo->data() + at, (int)std::min<uint32_t>(GHOST_PIECE_BYTES, total - at));
-        queue_reliable(s, slot, RELIABLE_GHOST_PIECE, data, now);
-    };
-    if (offset >= total) {
-        piece(total); // none, or nothing past its end: the size alone
-        return;
-    }
-    for (int n = 0; n < GHOST_PIECES_A_QUESTION && offset < total; ++n, offset += GHOST_PIECE_BYTES)
-        piece(offset);
 }

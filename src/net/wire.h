@@ -65,10 +65,11 @@ enum NetReliable {
     RELIABLE_TEXT = 19,
     RELIABLE_CROSSINGS = 21,
     RELIABLE_OPTION = 24,
-    RELIABLE_RECORDS = 30,     // server: a track's lap records (net/records.h)
-    RELIABLE_GHOST_ASK = 31,   // client: pieces of the record lap's demo, from an offset
-    RELIABLE_GHOST_PIECE = 32, // server: a piece of it
-    RELIABLE_COMMAND = 33,     // client: a "/" line for the server alone (older servers pass it over)
+    RELIABLE_RECORDS = 30, // server: a track's lap records (net/records.h)
+    // 31 and 32 asked for and carried the record lap's demo in development
+    // builds before transfers (no release sent them): not answered, and
+    // not to be given to another message.
+    RELIABLE_COMMAND = 33, // client: a "/" line for the server alone (older servers pass it over)
 };
 
 enum {

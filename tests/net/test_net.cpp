@@ -303,6 +303,20 @@ TEST_F(NetRaceTest, ALapLineTakenAgainFinishes)
     EXPECT_EQ(c.gates, line + 1);
 }
 
+// The record lap's demo is fetched as a transfer; the old ask for it in
+// reliable pieces, which no released client sent, is not answered.
+TEST_F(NetRaceTest, TheOldGhostAskIsNotAnswered)
+{
+    ASSERT_TRUE(run_until([&] { return client.state == NET_RACING; }, 20));
+    ServerClient &c = server.clients[0];
+    uint32_t before = c.next_out_sequence;
+    WireWriter w;
+    w.u8(NET_RELIABLE), w.u32(0), w.u32(c.key), w.u32(c.next_in_sequence), w.u8(31);
+    w.u8(6), w.text("quarry", 64), w.u32(0);
+    server_handle(&server, w.bytes, w.length, c.address, now);
+    EXPECT_EQ(c.next_out_sequence, before) << "nothing queued for it";
+}
+
 TEST_F(NetRaceTest, WrongPasswordIsRefused)
 {
     server.config.password = "right";
