@@ -56,7 +56,8 @@ struct TrackFetch {
     std::string folder; // the server's folder name
     uint8_t digest[20] = {};
     Transfer transfer;
-    int child = -1; // rutvale-trackgen while it makes the track
+    int child = -1;       // rutvale-trackgen while it makes the track
+    double failed_at = 0; // when it last failed: tried again some seconds on
 };
 
 struct NetClient {

@@ -29,9 +29,13 @@ void send_ask(NetClient *c, Transfer *t, double now)
     send_bytes(c, w);
 }
 
-void fetch_failed(NetClient *c, const std::string &message)
+// A failed fetch of the race's track is tried again this long after.
+const double fetch_retry_seconds = 15;
+
+void fetch_failed(NetClient *c, const std::string &message, double now)
 {
     c->fetch.stage = FETCH_FAILED;
+    c->fetch.failed_at = now;
     transfer_end(&c->fetch.transfer);
     show_messagef("%.300s\n", message.c_str());
 }
@@ -91,14 +95,14 @@ void take_source(NetClient *c, const std::vector<uint8_t> &bytes, double now)
     fetch_download(c, now);
 }
 
-void take_track(NetClient *c, const std::vector<uint8_t> &bytes)
+void take_track(NetClient *c, const std::vector<uint8_t> &bytes, double now)
 {
     TrackFetch &f = c->fetch;
     std::string error;
     if (!track_bundle_unpack(bytes, f.folder, &error))
-        return fetch_failed(c, "Can't keep the track from the server: " + error);
+        return fetch_failed(c, "Can't keep the track from the server: " + error, now);
     if (track_folder_matching(f.folder, f.digest).empty())
-        return fetch_failed(c, "The track from the server is not the track it races");
+        return fetch_failed(c, "The track from the server is not the track it races", now);
     fetch_ready(c, N_("Track '%.150s' downloaded\n"));
 }
 
@@ -149,8 +153,10 @@ std::string race_track_here(NetClient *c, const std::string &folder, const uint8
         memcpy(c->matched_digest, digest, 20);
         return local;
     }
-    if (fetching)
-        return std::string(); // failed, and nothing of that folder here
+    // Failed, and nothing of that folder here: asked again after a while
+    // (a server busy with other downloads may have starved this one).
+    if (fetching && now - f.failed_at < fetch_retry_seconds)
+        return std::string();
     f.stage = FETCH_SOURCE;
     f.folder = folder;
     memcpy(f.digest, digest, 20);
@@ -178,7 +184,7 @@ void client_transfers_step(NetClient *c, double now)
     if (c->socket < 0)
         return;
     if (transfer_timed_out(f.transfer, now))
-        fetch_failed(c, "The server sent no track '" + f.folder + "' (timed out)");
+        fetch_failed(c, "The server sent no track '" + f.folder + "' (timed out)", now);
     if (transfer_timed_out(c->ghost, now)) {
         transfer_end(&c->ghost);
         show_message(_("The record lap did not come from the server (timed out)\n"));
@@ -218,13 +224,13 @@ void take_transfer_piece(NetClient *c, const uint8_t *b, int length, double now)
         if (f.stage == FETCH_SOURCE)
             return take_source(c, f.transfer.bytes, now);
         if (f.stage == FETCH_DOWNLOAD)
-            return take_track(c, f.transfer.bytes);
+            return take_track(c, f.transfer.bytes, now);
         return;
     case TRANSFER_NONE:
         if (f.stage == FETCH_SOURCE)
             return fetch_download(c, now); // a server that tells no source may still send the track
-        return fetch_failed(c, "The server can't send the track '" + f.folder + "'");
+        return fetch_failed(c, "The server can't send the track '" + f.folder + "'", now);
     case TRANSFER_BROKEN:
-        return fetch_failed(c, "The track from the server is broken");
+        return fetch_failed(c, "The track from the server is broken", now);
     }
 }

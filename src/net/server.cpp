@@ -70,6 +70,7 @@ namespace
 
 const double rate_per_second = 200, rate_burst = 400;
 const size_t max_rate_entries = 4096;
+const int max_per_network = 8; // places held by one network
 
 void drop(Server *s, double now, const NetAddress &from, const char *why, int kind, int length)
 {
@@ -212,8 +213,12 @@ void take_hello(Server *s, const uint8_t *b, const NetAddress &from, double now)
         return;
     }
     if (slot < 0) {
-        int used = server_clients(*s);
-        for (int k = 0; k < SLOTS && slot < 0 && used < s->config.max_players; ++k)
+        // One network (an IPv4 address, an IPv6 /64) holds a few places at
+        // most: enough for friends behind one router, never the server.
+        int used = server_clients(*s), from_network = 0;
+        for (const ServerClient &c : s->clients)
+            from_network += c.used && net_same_network(c.address, from);
+        for (int k = 0; k < SLOTS && slot < 0 && used < s->config.max_players && from_network < max_per_network; ++k)
             if (!s->clients[k].used)
                 slot = k;
         if (slot < 0) {
@@ -259,6 +264,7 @@ void take_client_info(Server *s, int slot, const uint8_t *b, int length, double 
         c = ServerClient();
         return;
     }
+    c.admitted = true;
     if (c.race_id == s->race_id) {
         announce(s, slot); // its announcement was lost
         return;

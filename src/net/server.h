@@ -19,9 +19,12 @@
 #include "race/snapshot.h"
 #include "track/objects.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -60,7 +63,7 @@ struct ServerTrack {
     float side = 1;
     std::vector<Checkpoint> checkpoints;
     std::vector<int> gates;
-    ServerWhole source, bundle; // how to get it, and its files (made when asked)
+    ServerWhole source, bundle; // how to get it, and its files (made ahead, off the loop)
 };
 
 struct ServerReliable {
@@ -123,7 +126,21 @@ struct ServerClient {
     uint32_t next_out_sequence = 1, next_in_sequence = 1;
     std::vector<Crossing> pending_crossings;
     uint64_t bytes_sent = 0;
-    RateEntry transfer_rate; // pieces of transfers sent to it
+    bool admitted = false; // gave the password (or none is asked): may fetch transfers
+};
+
+// A track's archive being made on a thread of its own, so that reading and
+// digesting its files (up to 64 MB) never holds up the races.
+struct BundleJob {
+    std::thread thread;
+    std::atomic<bool> done{false};
+    size_t track = 0;
+    ServerWhole whole;
+    ~BundleJob()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
 };
 
 enum RacePhase { RACE_LOBBY, RACE_RUNNING, RACE_RESULTS };
@@ -170,6 +187,8 @@ struct Server {
     std::vector<std::string> record_demos;
     std::vector<ServerWhole> record_wholes; // the record demos as sent, with their digests
     RateEntry transfer_rate;                // transfer pieces sent to anyone
+    RateTable transfer_rates;               // transfer pieces by network
+    std::unique_ptr<BundleJob> bundle_job;  // the track archive being made, if any
 };
 
 // Reads the rotation's tracks (their digests and lap gates) and, with a

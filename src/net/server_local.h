@@ -53,6 +53,9 @@ void send_records(Server *server, int slot, double now);
 // Transfers: each track's source read at start; a client's ask answered
 // with the pieces of its window that its share allows.
 void server_sources_open(Server *server);
+// A track archive made on its thread is taken in, and the current track's
+// made when it has none; once a step.
+void server_bundles_step(Server *server);
 void take_transfer_ask(Server *server, int slot, const uint8_t *data, int length, double now);
 
 // Whether a host is on the ban list.

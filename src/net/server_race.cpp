@@ -297,6 +297,7 @@ void server_step(Server *s, double now)
         server_log("race %u: the gate drops", s->race_id);
     race_flow(s, now);
     server_lobby_step(s, now);
+    server_bundles_step(s);
 
     for (int k = 0; k < SLOTS; ++k) {
         ServerClient &c = s->clients[k];

@@ -3,6 +3,7 @@
 #include "files/digest.h"
 #include "files/file_index.h"
 #include "files/game_file.h"
+#include "net/client_local.h"
 #include "net/net_fixture.h"
 #include "net/server_local.h"
 #include "net/track_travel.h"
@@ -11,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <unistd.h>
 
 namespace
 {
@@ -379,4 +382,169 @@ TEST_F(NetRaceTest, OnlyALapTheServerSawRiddenIsARecord)
             EXPECT_EQ(server.records[0].laps[0].ticks, ridden + k.claim_offset) << k.what;
         }
     }
+}
+
+// A race server's transfers: nothing before the password, one share for
+// each network however many ports it joins from, a few places for each
+// network, and a track's archive made off the server's loop.
+class ServerTransfers : public ::testing::Test
+{
+  protected:
+    Server server;
+    double now = 100;
+    void SetUp() override
+    {
+        server_log_quiet = true;
+        ServerConfig config;
+        config.tracks = {"quarry"};
+        config.password = "secret";
+        config.max_players = 40;
+        std::string error;
+        for (int port = 23000 + getpid() % 20000, tries = 0; tries < 50; ++port, ++tries) {
+            config.port = port;
+            if (server_open(&server, config, &error))
+                break;
+        }
+        ASSERT_GE(server.socket, 0) << error;
+        ServerWhole &bundle = server.tracks[0].bundle; // 8 MB to send
+        bundle.bytes = bytes_of(8 << 20, 3);
+        bundle.made = true;
+        digest_bytes(bundle.bytes.data(), bundle.bytes.size(), bundle.digest);
+    }
+    void TearDown() override { server_close(&server); }
+    static NetAddress at(uint8_t host, int port)
+    {
+        NetAddress a;
+        a.family = NET_IPV4;
+        a.address[0] = 127, a.address[3] = host;
+        a.port = htons((uint16_t)port);
+        return a;
+    }
+    // A hello from an address: the slot it was given, or -1.
+    int hello(const NetAddress &from)
+    {
+        WireWriter w;
+        w.u8(NET_HELLO), w.u32(1), w.u32(77), w.u32(7);
+        server_handle(&server, w.bytes, w.length, from, now);
+        for (int k = 0; k < SLOTS; ++k)
+            if (server.clients[k].used && net_same_address(server.clients[k].address, from))
+                return k;
+        return -1;
+    }
+    void client_info(int slot, const std::string &password)
+    {
+        const ServerClient &c = server.clients[slot];
+        WireWriter w;
+        w.u8(NET_CLIENT_INFO), w.u32((uint32_t)slot), w.u32(c.key), w.u32(net_password_proof(password, c.key));
+        w.u32(77), w.u32(5);
+        for (int i = 0; i < 20; ++i)
+            w.u8(0);
+        w.text("crf250(2009)\n7\nTester", 200);
+        server_handle(&server, w.bytes, w.length, c.address, now);
+    }
+    void ask(int slot, uint32_t first, int count)
+    {
+        const ServerClient &c = server.clients[slot];
+        WireWriter w;
+        transfer_write_ask(&w, (uint32_t)slot, c.key, TRANSFER_TRACK, "quarry", first, count);
+        server_handle(&server, w.bytes, w.length, c.address, now);
+    }
+    uint64_t pieces_sent(int slot) const
+    {
+        return server.clients[slot].bytes_sent / (TRANSFER_PIECE_BYTES + TRANSFER_PIECE_HEADER);
+    }
+};
+
+TEST_F(ServerTransfers, NothingTravelsBeforeThePassword)
+{
+    int slot = hello(at(2, 5001));
+    ASSERT_GE(slot, 0);
+    uint64_t before = server.clients[slot].bytes_sent;
+    ask(slot, 0, 32);
+    EXPECT_EQ(server.clients[slot].bytes_sent, before) << "a private server's track sent to a stranger";
+    client_info(slot, "wrong");
+    EXPECT_FALSE(server.clients[slot].used);
+    slot = hello(at(2, 5001));
+    client_info(slot, "secret");
+    ask(slot, 0, 32);
+    EXPECT_GE(pieces_sent(slot), 32u);
+}
+
+TEST_F(ServerTransfers, OneNetworkGetsOneShareFromAnyNumberOfPorts)
+{
+    int slots[4];
+    for (int k = 0; k < 4; ++k) {
+        slots[k] = hello(at(2, 5001 + k));
+        ASSERT_GE(slots[k], 0);
+        client_info(slots[k], "secret");
+    }
+    uint64_t before = 0;
+    for (int slot : slots)
+        before += pieces_sent(slot);
+    uint32_t next[4] = {};
+    for (int step = 0; step < 128; ++step, now += 1.0 / 128) // one second
+        for (int k = 0; k < 4; ++k) {
+            ask(slots[k], next[k], 32);
+            next[k] = (uint32_t)pieces_sent(slots[k]);
+        }
+    uint64_t sent = 0;
+    for (int slot : slots)
+        sent += pieces_sent(slot);
+    EXPECT_LE(sent - before, 1024u + 64 + 16) << "a network's share is 1,024 pieces a second";
+    EXPECT_GE(sent - before, 900u);
+    // Another network still has its own share.
+    int other = hello(at(3, 6001));
+    client_info(other, "secret");
+    ask(other, 0, 32);
+    EXPECT_GE(pieces_sent(other), 32u);
+}
+
+TEST_F(ServerTransfers, ANetworkHoldsAFewPlacesAtMost)
+{
+    int given = 0;
+    for (int k = 0; k < 20; ++k)
+        given += hello(at(4, 7001 + k)) >= 0;
+    EXPECT_EQ(given, 8);
+    EXPECT_GE(hello(at(5, 7001)), 0) << "another network still comes in";
+}
+
+// The archive of a track nobody has asked for yet is made on a thread of
+// its own, ahead: the loop goes on while it is made, and an ask meanwhile
+// is answered once it is there.
+TEST_F(ServerTransfers, ATracksArchiveIsMadeOffTheLoopAhead)
+{
+    server.tracks[0].bundle = ServerWhole();
+    int slot = hello(at(2, 5001));
+    client_info(slot, "secret");
+    uint64_t before = pieces_sent(slot);
+    ask(slot, 0, 32);
+    EXPECT_EQ(pieces_sent(slot), before) << "nothing until it is made";
+    ASSERT_TRUE(server.bundle_job) << "being made";
+    for (int n = 0; n < 3000 && !server.tracks[0].bundle.made; ++n) {
+        server_bundles_step(&server);
+        usleep(1000);
+    }
+    ASSERT_TRUE(server.tracks[0].bundle.made);
+    EXPECT_FALSE(server.tracks[0].bundle.bytes.empty());
+    ask(slot, 0, 32);
+    EXPECT_GE(pieces_sent(slot), before + 32);
+}
+
+// A download that failed (the server starved it, say) is tried again a
+// while later instead of leaving the race without its track.
+TEST(TrackFetch, AFailedFetchIsTriedAgainAfterAWhile)
+{
+    NetClient client;
+    TrackList tracks;
+    uint8_t digest[20] = {1, 2, 3};
+    EXPECT_EQ(race_track_here(&client, "nosuchtrack", digest, tracks, 100), "");
+    EXPECT_EQ(client.fetch.stage, FETCH_SOURCE);
+    for (double t = 100; client.fetch.stage != FETCH_FAILED && t < 130; t += 0.5)
+        client_transfers_step(&client, t);
+    client.fetch.stage = FETCH_FAILED; // as a starved download ends
+    client.fetch.failed_at = 111;
+    EXPECT_EQ(race_track_here(&client, "nosuchtrack", digest, tracks, 115), "");
+    EXPECT_EQ(client.fetch.stage, FETCH_FAILED) << "not at once";
+    EXPECT_EQ(race_track_here(&client, "nosuchtrack", digest, tracks, 127), "");
+    EXPECT_EQ(client.fetch.stage, FETCH_SOURCE) << "asked for again";
 }
