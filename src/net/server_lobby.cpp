@@ -55,9 +55,17 @@ bool server_lobby_handle(Server *s, const uint8_t *b, int length, const NetAddre
         return false;
     uint32_t nonce, challenge;
     if (lobby_read_query(b, length, &nonce)) {
-        if (!rate_allow(&s->info_rates, net_network_hash(from), now, info_per_network, info_network_burst,
-                        max_info_networks) ||
-            !rate_take(&s->info_rate, now, info_per_second, info_burst)) {
+        // A network's first question in a while (a browser asks once a
+        // refresh) is answered even past the ceiling: forged senders, each
+        // a network of its own, would otherwise use the ceiling up and hide
+        // the server from every browser. An answer is never larger than
+        // its question, so answering a forger gains it nothing.
+        uint64_t network = net_network_hash(from);
+        auto seen = s->info_rates.entries.find(network);
+        bool first = seen == s->info_rates.entries.end() ||
+                     seen->second.tokens + (now - seen->second.time) * info_per_network >= info_network_burst;
+        if (!rate_allow(&s->info_rates, network, now, info_per_network, info_network_burst, max_info_networks) ||
+            (!first && !rate_take(&s->info_rate, now, info_per_second, info_burst))) {
             ++s->datagrams_dropped;
             return true;
         }

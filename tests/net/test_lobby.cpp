@@ -186,6 +186,42 @@ TEST_F(LobbyTest, AFloodOfQuestionsLeavesTheServerFoundByOthers)
     EXPECT_GE(answered, 4);
 }
 
+// Questions from forged senders, each a network of its own, use the
+// ceiling of answers up; a browser's first question of its round is still
+// answered.
+TEST_F(LobbyTest, ForgedSendersCannotHideTheServerFromABrowser)
+{
+    ServerConfig config;
+    config.port = 0;
+    config.tracks = {"quarry"};
+    Server *server = open_server(config);
+    std::vector<uint8_t> query = lobby_query(5);
+    auto sender = [](uint32_t n) {
+        NetAddress a;
+        a.family = NET_IPV4;
+        a.address[0] = 10, a.address[1] = (uint8_t)(n >> 16), a.address[2] = (uint8_t)(n >> 8);
+        a.address[3] = (uint8_t)n;
+        a.port = htons(5000);
+        return a;
+    };
+    double now = 100;
+    for (uint32_t n = 0; n < 5000; ++n) // far past the ceiling, in a moment
+        server_lobby_handle(server, query.data(), (int)query.size(), sender(n), now);
+    uint64_t before = server->bytes_sent;
+    NetAddress browser = sender(0xffffff);
+    browser.address[0] = 192;
+    server_lobby_handle(server, query.data(), (int)query.size(), browser, now);
+    EXPECT_GT(server->bytes_sent, before) << "the browser's question went unanswered";
+    // Its network asking hard still meets its own share.
+    int answered = 0;
+    for (int n = 0; n < 100; ++n) {
+        before = server->bytes_sent;
+        server_lobby_handle(server, query.data(), (int)query.size(), browser, now + n * 1e-3);
+        answered += server->bytes_sent > before;
+    }
+    EXPECT_LE(answered, 8);
+}
+
 TEST_F(LobbyTest, ListServiceListsRegisteredServersExpiresTheSilentAndRefusesForgery)
 {
     int base = free_ports(43000 + getpid() % 20000, 4);
