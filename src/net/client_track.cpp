@@ -115,7 +115,16 @@ void save_ghost(NetClient *c)
         show_message(_("The record lap from the server is broken\n"));
         return;
     }
-    std::string name = server_ghost_demo(track);
+    // Kept where a time trial on the track raced here looks for it: the
+    // folder the server's track was matched to (a download, or the
+    // player's own of the same layout), never a folder of the server's
+    // name, which may be another track of the player's or none at all.
+    if (c->matched_folder != track || c->matched_local.empty()) {
+        transfer_end(&t);
+        show_message(_("The record lap is of a track you do not have\n"));
+        return;
+    }
+    std::string name = server_ghost_demo(c->matched_local);
     GameFile *f = gf_open_new(name.c_str());
     bool ok = f && gf_write(f, t.bytes.data(), t.bytes.size()) == t.bytes.size();
     ok = f && gf_replace(f, name.c_str()) && ok;

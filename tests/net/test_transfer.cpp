@@ -548,3 +548,34 @@ TEST(TrackFetch, AFailedFetchIsTriedAgainAfterAWhile)
     EXPECT_EQ(race_track_here(&client, "nosuchtrack", digest, tracks, 127), "");
     EXPECT_EQ(client.fetch.stage, FETCH_SOURCE) << "asked for again";
 }
+
+// A server's record lap of a track that came down as a download is kept
+// with the download, where a time trial on it looks; nothing is made in a
+// folder of the server's name.
+TEST_F(GameFolderTest, TheServersRecordLapIsKeptWithTheTrackRacedHere)
+{
+    NetClient client;
+    client.matched_folder = "edited";
+    client.matched_local = "downloads/edited";
+    RiderOutfit outfit;
+    outfit.bike = "crf250(2009)";
+    std::string demo = lap_ghost_demo("edited", outfit, std::vector<uint8_t>(10 * SNAPSHOT_BYTES, 1));
+    uint8_t digest[20];
+    digest_bytes(demo.data(), demo.size(), digest);
+    auto fetch = [&](const std::string &track) {
+        transfer_begin(&client.ghost, TRANSFER_RECORD_LAP, track, 100);
+        for (uint32_t p = 0; p < transfer_pieces((uint32_t)demo.size()); ++p) {
+            WireWriter w;
+            transfer_write_piece(&w, TRANSFER_RECORD_LAP, track, demo, digest, p);
+            take_transfer_piece(&client, w.bytes, w.length, 100);
+        }
+    };
+    fetch("edited");
+    EXPECT_TRUE(path_exists(home() + "/downloads/edited/serverlap.rvdemo"));
+    EXPECT_FALSE(path_exists(home() + "/edited")) << "a stray folder of the server's name";
+    // A record lap of a track not raced here is kept nowhere.
+    client.matched_folder = "quarry";
+    client.matched_local = "quarry";
+    fetch("edited");
+    EXPECT_FALSE(path_exists(home() + "/edited"));
+}
