@@ -172,6 +172,7 @@ bool route_event(LoopState *s, const Config &c, const InputEvent &event)
     Window *window = menus ? menus->window : nullptr;
     bool racing = (s->view == RIDER_VIEW || s->view == CHASE_VIEW) && s->menus.page == PAGE_CLOSED;
     bool start = window && pad_menu_key(window, event.code) == PAD_MENU_START;
+    split_claim(&s->split, window, c, event);
     if ((!event.pressed || (racing && !start)) && split_event(&s->split, window, c, event))
         return true;
     bool used = control_map_event(&s->controls, c, event);

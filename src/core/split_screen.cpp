@@ -3,6 +3,7 @@
 #include "core/split_screen.h"
 
 #include "platform/input.h"
+#include "platform/keys.h"
 #include "platform/log.h"
 #include "race/race.h"
 
@@ -129,8 +130,10 @@ void split_follow(SplitScreen *split, Window *window, const Config &config, cons
     int count = std::max(1, local_player_slots(race, slots));
     bool same = count == split->count && std::equal(slots, slots + count, split->slots);
     if (!same) {
-        // A new race's players join again.
+        // A new race's players join again; their pads are nobody's till then.
         for (SplitPlayer &p : split->others) {
+            if (window && p.device > 0)
+                input_pad_claim(window, p.device, -1);
             close_bindings(&p);
             p = SplitPlayer();
         }
@@ -140,6 +143,12 @@ void split_follow(SplitScreen *split, Window *window, const Config &config, cons
         std::copy(slots, slots + count, split->slots);
     }
     if (window && input_generation(window) != split->generation) {
+        // A player's pad plugged in again is theirs again, and rides on.
+        for (int n = 0; n + 1 < split->count; ++n) {
+            int pad = split->others[n].device;
+            if (pad > 0 && input_pad_owner(window, pad) == -1)
+                input_pad_claim(window, pad, n + 1);
+        }
         split->generation = input_generation(window);
         for (SplitPlayer &p : split->others)
             if (p.device != SPLIT_WAITING) {
@@ -171,9 +180,8 @@ bool split_event(SplitScreen *split, Window *window, const Config &config, const
         return false;
     int pad = control_pad(e.code);
     if (pad) {
-        // Player 1's pads ride player 1's bike.
-        std::vector<int> own = player_pads(config);
-        if (taken(*split, pad) || std::find(own.begin(), own.end(), pad) != own.end())
+        // Player 1's pad rides player 1's bike.
+        if (taken(*split, pad) || input_pad_owner(window, pad) == 0)
             return false;
         const char *name = button_name(window, e.code);
         std::string device = name ? name : "";
@@ -182,6 +190,7 @@ bool split_event(SplitScreen *split, Window *window, const Config &config, const
             return false;
         joining->device = pad;
         joining->pad = device.substr(0, end);
+        input_pad_claim(window, pad, (int)(joining - split->others) + 1);
     } else if (is_second_key(window, config, e.code) && !taken(*split, SPLIT_SECOND_KEYS)) {
         joining->device = SPLIT_SECOND_KEYS;
     } else {
@@ -190,6 +199,28 @@ bool split_event(SplitScreen *split, Window *window, const Config &config, const
     control_map_init(&joining->controls);
     open_bindings(joining, window, config);
     return true; // the joining press does nothing else
+}
+
+void split_claim(SplitScreen *split, Window *window, const Config &config, const InputEvent &e)
+{
+    if (!window || !e.pressed)
+        return;
+    int pad = control_pad(e.code);
+    if (!pad) {
+        // A key of the keyboard, not of the second key set: player 1 rides
+        // with the keyboard.
+        if (e.code >= KEY_BASE && e.code < KEY_BASE + KEY_SCAN_CODES && !is_second_key(window, config, e.code))
+            split->keyboard_taken = true;
+        return;
+    }
+    if (input_pad_owner(window, pad) != -1 || input_owned_pad(window, 0))
+        return;
+    // Player 1 is whoever has the keyboard or pressed on a pad first: a pad
+    // nobody has is player 1's, unless player 1 rides with the keyboard
+    // while another player waits to join with it.
+    if (split->keyboard_taken && waiting_player(split))
+        return;
+    input_pad_claim(window, pad, 0);
 }
 
 void split_step(SplitScreen *split, const Config &config, Sim *sim)

@@ -1,9 +1,10 @@
 // A split screen: the second to fourth players riding on this machine.
 //
-// Player 1 rides with the configuration's keys and pad, as ever. Each
-// other local rider of the race waits on the gate for a player to join:
-// the first press of a button on a pad that is not player 1's, or of a key
-// of the keyboard's second key set, makes that device the player's. A pad
+// Player 1 rides with the configuration's keys and pad: the keyboard, and
+// the pad player 1 pressed on first. Each other local rider of the race
+// waits on the gate for a player to join: the first press of a button on a
+// pad that is not player 1's, or of a key of the keyboard's second key
+// set, makes that device the player's until it is unplugged. A pad
 // player rides with the configuration's pad layout on their own pad.
 #pragma once
 
@@ -46,13 +47,21 @@ struct SplitScreen {
     int count = 1;                     // local riders in the race (1 to 4)
     int slots[MAX_LOCAL_PLAYERS] = {}; // theirs, player 1's first
     SplitPlayer others[MAX_LOCAL_PLAYERS - 1];
-    int generation = -1;  // the devices the pads' bindings were opened for
-    bool stacked = false; // two views one above the other, not side by side
+    int generation = -1;         // the devices the pads' bindings were opened for
+    bool stacked = false;        // two views one above the other, not side by side
+    bool keyboard_taken = false; // player 1 has pressed a key of the keyboard
 };
 
 // Follows the race's local riders and the devices (a pad unplugged lets go
 // of its player's controls; plugged back in, it rides on).
 void split_follow(SplitScreen *split, Window *window, const Config &config, const RaceState &race);
+
+// Who a pressed device is: a key of the keyboard makes it player 1's; a
+// pad nobody has becomes player 1's while player 1 has none, unless
+// player 1 rides with the keyboard and another player waits to join (the
+// pad is then theirs to take, split_event). Every pressed event comes here
+// first.
+void split_claim(SplitScreen *split, Window *window, const Config &config, const InputEvent &event);
 
 // An event for the other players: their controls and view keys, or a
 // press that makes a device a waiting player's. True when it was theirs.

@@ -266,6 +266,7 @@ void device_removed(Window *w, SDL_JoystickID instance, uint32_t timestamp)
         pad_button(w, d, b, false, timestamp);
     pad_close_sdl(d);
     d->connected = false;
+    d->owner = -1; // plugged in again, it is whoever presses on it first
     log_device("lost", *d);
     ++w->device_generation;
 }
@@ -436,9 +437,12 @@ InputDevice *pad_by_legacy_name(Window *w, const char *name)
         return nullptr;
     // "JoystickN" is the Nth pad seen since start-up, plugged in or not:
     // pulling one out never hands its bindings to another.
-    for (auto &d : w->devices)
-        if (is_pad(*d) && (pad ? d->connected && d->is_controller : d->order == n))
-            return d.get();
+    // "Pad" is player 1's pad, or while player 1 has none the first game
+    // controller nobody rides with: never another player's.
+    for (int owner : {0, -1})
+        for (auto &d : w->devices)
+            if (is_pad(*d) && (pad ? d->connected && d->is_controller && d->owner == owner : d->order == n))
+                return d.get();
     return nullptr;
 }
 
@@ -503,6 +507,31 @@ int control_pad(int code)
 {
     // Characters typed lie past every pad's buttons.
     return code < 0 || code >= TEXT_CODE_BASE ? 0 : code >> 16;
+}
+
+int input_pad_owner(const Window *w, int pad)
+{
+    for (auto &d : w->devices)
+        if (is_pad(*d) && d->id == pad)
+            return d->connected ? d->owner : -1;
+    return -1;
+}
+
+int input_owned_pad(const Window *w, int owner)
+{
+    for (auto &d : w->devices)
+        if (is_pad(*d) && d->connected && d->owner == owner)
+            return d->id;
+    return 0;
+}
+
+void input_pad_claim(Window *w, int pad, int owner)
+{
+    for (auto &d : w->devices)
+        if (is_pad(*d) && d->id == pad && d->connected && d->owner != owner) {
+            d->owner = owner;
+            ++w->device_generation; // bindings naming "Pad" are opened again
+        }
 }
 
 int axis_pad(const AxisHandle *h)

@@ -82,6 +82,17 @@ bool pad_button_from_axis(const Window *window, int code);
 int control_pad(int code);
 int axis_pad(const AxisHandle *handle);
 
+// The player riding with a pad (by its id): 0 player 1, 1 to 3 the split
+// screen's other players, -1 nobody (or unplugged).
+int input_pad_owner(const Window *window, int pad);
+
+// The pad a player rides with, or 0.
+int input_owned_pad(const Window *window, int owner);
+
+// Gives a plugged-in pad to a player; counts as a change of the devices
+// when it changes hands.
+void input_pad_claim(Window *window, int pad, int owner);
+
 // Shakes the pads given (their ids) that are plugged in and can: low and
 // high frequency motors 0..1 for the given time. Returns how many took it.
 int input_rumble(Window *window, const std::vector<int> &pads, float low, float high, int milliseconds);

@@ -47,6 +47,7 @@ struct InputDevice {
     std::vector<char> rest_known;    // whether SDL has told it yet
     std::vector<uint32_t> repeat_at; // SDL ticks of a held menu direction's next repeat (0: none)
     float dead_zone = 0;             // of the travel from rest
+    int owner = -1;                  // the player riding with it (pads.h), -1 nobody
 };
 
 struct AxisHandle {

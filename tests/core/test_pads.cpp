@@ -10,6 +10,7 @@
 #include "physics/aids.h"
 #include "physics/rider.h"
 #include "platform/input.h"
+#include "platform/keys.h"
 #include "platform/names.h"
 #include "platform/pads.h"
 #include "platform/window.h"
@@ -441,6 +442,70 @@ TEST_F(Pads, ASecondPlayerJoinsWithTheirPadAndRidesTheirOwnBike)
     EXPECT_EQ(loop.split.others[0].controls.values[CONTROL_THROTTLE], 0);
     split_close(&loop.split);
     sim_destroy(&sim);
+}
+
+// A pad belongs to the player who pressed on it: player 1's pad pulled out
+// mid-race never hands player 1's controls (or rumble) to the friend's
+// pad; and with player 1 on the keyboard, a friend's pad joins though it
+// is the only pad there.
+TEST_F(Pads, APadStaysWithThePlayerWhoPressedOnIt)
+{
+    int first =
+        attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0, "Virtual Pad");
+    int second =
+        attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0, "Other Pad");
+    Track track;
+    track.terrain = flat_ground();
+    Sim sim;
+    sim_create(&sim, &track);
+    sim_put_rider(&sim, 0, "kx125");
+    sim_put_rider(&sim, 1, "kx125", "2");
+    loop.view = RIDER_VIEW;
+    const RaceState *race = &sim.race;
+    split_follow(&loop.split, window, config, *race);
+    auto press = [&](int pad) {
+        SDL_JoystickSetVirtualButton(joystick(pad), SDL_CONTROLLER_BUTTON_A, 1);
+        events();
+        SDL_JoystickSetVirtualButton(joystick(pad), SDL_CONTROLLER_BUTTON_A, 0);
+        events();
+        split_follow(&loop.split, window, config, *race);
+    };
+    press(first);
+    press(second);
+    ASSERT_GT(loop.split.others[0].device, 0);
+    int friends = loop.split.others[0].device;
+    detach(first);
+    split_follow(&loop.split, window, config, sim.race);
+    set_axis(joystick(second), SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    events();
+    split_follow(&loop.split, window, config, sim.race);
+    EXPECT_EQ(control(CONTROL_THROTTLE), 0) << "the friend's trigger rode player 1's bike";
+    std::vector<int> own = player_pads(config);
+    EXPECT_EQ(std::find(own.begin(), own.end(), friends), own.end()) << "player 1's rumble goes to the friend's pad";
+    set_axis(joystick(second), SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+    events();
+    split_close(&loop.split);
+    sim_destroy(&sim);
+    detach(second);
+
+    // Player 1 on the keyboard, one pad in the room: it is the friend's.
+    int only =
+        attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0, "Virtual Pad");
+    Sim again;
+    sim_create(&again, &track);
+    sim_put_rider(&again, 0, "kx125");
+    sim_put_rider(&again, 1, "kx125", "2");
+    loop.split = SplitScreen();
+    race = &again.race;
+    split_follow(&loop.split, window, config, *race);
+    InputEvent key = {KEY_BASE + 0x2d, 1, 0, 0}; // player 1's throttle, X
+    route_event(&loop, config, key);
+    key.pressed = 0;
+    route_event(&loop, config, key);
+    press(only);
+    EXPECT_GT(loop.split.others[0].device, 0) << "the friend's pad could not join";
+    split_close(&loop.split);
+    sim_destroy(&again);
 }
 
 // Every key of the keyboard's second key set names a key of the keyboard,
