@@ -180,9 +180,17 @@ void sim_report_results(Sim *sim)
 
 int local_player_slots(const RaceState &race, int slots[MAX_LOCAL_PLAYERS])
 {
+    // Player 1's first, then player 2's...: a player's slot need not come
+    // before the next player's.
     int count = 0;
+    for (int player = 0; player < MAX_LOCAL_PLAYERS; ++player)
+        for (int k = 0; k < SLOTS && count < MAX_LOCAL_PLAYERS; ++k)
+            if (is_own_slot(race.slots[k]) && race.slots[k].player == player)
+                slots[count++] = k;
+    // Own slots without a player (set by hand, as tests do) follow in
+    // slot order.
     for (int k = 0; k < SLOTS && count < MAX_LOCAL_PLAYERS; ++k)
-        if (is_own_slot(race.slots[k]))
+        if (is_own_slot(race.slots[k]) && (race.slots[k].player < 0 || race.slots[k].player >= MAX_LOCAL_PLAYERS))
             slots[count++] = k;
     return count;
 }

@@ -29,7 +29,9 @@ struct Track;
 struct Workers;
 
 // Players riding on one machine (a split screen): the line-up keeps this
-// many Human slots at most.
+// many Human slots at most. A Human slot is the next player's in slot
+// order; a LINEUP_PLAYER slot names its player (a points series starts
+// each player from the gate they earned).
 enum { MAX_LOCAL_PLAYERS = 4 };
 
 // Line-up values of a start slot.
@@ -40,6 +42,7 @@ enum LineupValue {
     LINEUP_ROBOT_125 = 3,
     LINEUP_ROBOT_250 = 4,
     LINEUP_REMOTE = 5,
+    LINEUP_PLAYER = 10,   // 10 + p: local player p + 1 (0 to 3), wherever the slot
     LINEUP_NUMBER = 1000, // 1000 + n: the roster robot numbered n
 };
 
@@ -47,6 +50,7 @@ enum LineupValue {
 struct RiderSlot {
     Rider *rider = nullptr;
     SlotKind kind = KIND_REPLAYED;
+    int player = -1;             // the local player riding it (0: player 1), -1 none
     float demo_sound = 1;        // a replayed rider's engine: 0 once its demo has run out
     int next_gate = 0;           // timing gates passed, in the gate sequence
     std::vector<int> gate_ticks; // the tick each gate was passed

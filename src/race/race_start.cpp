@@ -204,15 +204,22 @@ void ridden_lineup(Sim *sim, const int *lineup, bool playing, int working[SLOTS]
     }
     race.watched_slot = first;
     int humans = 0, most = sim->network.server_race ? 1 : MAX_LOCAL_PLAYERS;
+    bool named_first = false; // player 1's slot named: watched wherever it is
     for (int k = 0; k < SLOTS; ++k) {
-        if (working[k] != LINEUP_HUMAN)
+        bool named = working[k] >= LINEUP_PLAYER && working[k] < LINEUP_PLAYER + MAX_LOCAL_PLAYERS;
+        if (working[k] != LINEUP_HUMAN && !named)
             continue;
         if (humans == most) {
             working[k] = LINEUP_EMPTY;
             continue;
         }
-        if (humans++ == 0)
+        if (working[k] == LINEUP_PLAYER) {
             race.watched_slot = k;
+            named_first = true;
+        } else if (humans == 0 && !named_first) {
+            race.watched_slot = k;
+        }
+        ++humans;
     }
 }
 
@@ -262,15 +269,24 @@ void fill_slot(Sim *sim, int k, int v, bool playing, size_t *demo_rider)
         return;
     }
     const RosterRider *robot = nullptr;
-    if (v == LINEUP_HUMAN) {
-        int player = 0;
-        for (int j = 0; j < k; ++j)
-            player += race.slots[j].kind == KIND_LOCAL && race.slots[j].rider;
+    if (v == LINEUP_HUMAN || (v >= LINEUP_PLAYER && v < LINEUP_PLAYER + MAX_LOCAL_PLAYERS)) {
+        // A Human slot is the next player's who has none yet.
+        int player = v - LINEUP_PLAYER;
+        if (v == LINEUP_HUMAN) {
+            bool taken[SLOTS] = {};
+            for (const RiderSlot &other : race.slots)
+                if (other.rider && other.kind == KIND_LOCAL && other.player >= 0 && other.player < SLOTS)
+                    taken[other.player] = true;
+            player = 0;
+            while (player < MAX_LOCAL_PLAYERS - 1 && taken[player])
+                ++player;
+        }
         const RiderOutfit &outfit = player == 0
                                         ? sim->settings.player
                                         : sim->settings.other_players[std::min(player, MAX_LOCAL_PLAYERS - 1) - 1];
         slot.rider = rider_create(&sim->physics, outfit, k);
         slot.kind = KIND_LOCAL;
+        slot.player = player;
     } else {
         robot = lineup_robot(sim, v);
         RiderOutfit unknown = {"rm125", "0", "", "", "", ""};

@@ -252,7 +252,11 @@ void series_lineup(const Series &s, int lineup[SLOTS], int players)
     // Before the first event the players are the list's; after it, the
     // standings' own.
     int all = s.completed == 0 ? std::clamp(n + players, n + 1, (int)SLOTS) : riders(s);
-    auto value = [&](int rider) { return rider >= n ? (int)LINEUP_HUMAN : LINEUP_NUMBER + s.numbers[rider]; };
+    // Each local player by name: player p starts from their own gate.
+    auto value = [&](int rider) {
+        return rider >= n ? LINEUP_PLAYER + std::min(rider - n, MAX_LOCAL_PLAYERS - 1)
+                          : LINEUP_NUMBER + s.numbers[rider];
+    };
     if (s.completed == 0) {
         for (int i = 0; i < all; ++i)
             lineup[i] = value(i);
@@ -372,7 +376,7 @@ void series_record_result(SeriesList *series, Sim *sim)
         if (!rs.rider)
             continue;
         if (is_own_slot(rs)) {
-            // Local player p (gate order) is rider index N + p.
+            // Local player p is rider index N + p.
             int r = n + (int)(std::find(own, own + locals, slot) - own);
             if (r < all && !placed[(size_t)r] &&
                 (final || (is_finished(sim, slot) && cutting_penalty(*sim, slot) == 0))) {

@@ -199,14 +199,14 @@ TEST_F(SeriesTest, LaterEventsPickGatesByThePreviousResult)
     series_lineup(s, lineup);
     EXPECT_EQ(lineup[0], 1020);
     EXPECT_EQ(lineup[2], 1022);
-    EXPECT_EQ(lineup[3], 1) << "the player after the robots";
+    EXPECT_EQ(lineup[3], LINEUP_PLAYER) << "the player after the robots";
     s.events[0].positions[0] = 3, s.events[0].positions[1] = 0, s.events[0].positions[2] = 1,
     s.events[0].positions[3] = 2;
     s.completed = 1;
     series_lineup(s, lineup);
     // The last of the previous moto picks first: slots 6, 8, 10, 12.
     EXPECT_EQ(lineup[6], 1020);
-    EXPECT_EQ(lineup[8], 1);
+    EXPECT_EQ(lineup[8], LINEUP_PLAYER);
     EXPECT_EQ(lineup[10], 1022);
     EXPECT_EQ(lineup[12], 1021);
     EXPECT_EQ(lineup[0], 0);
@@ -215,18 +215,48 @@ TEST_F(SeriesTest, LaterEventsPickGatesByThePreviousResult)
     // the standings' own two, whatever the list asks.
     s.completed = 0;
     series_lineup(s, lineup, 2);
-    EXPECT_EQ(lineup[3], 1);
-    EXPECT_EQ(lineup[4], 1);
+    EXPECT_EQ(lineup[3], LINEUP_PLAYER);
+    EXPECT_EQ(lineup[4], LINEUP_PLAYER + 1);
     EXPECT_EQ(lineup[5], 0);
     s.players = 2;
     s.events[0].positions[4] = 0, s.events[0].positions[1] = 4;
     s.completed = 1;
     series_lineup(s, lineup, 1);
-    int humans = 0;
-    for (int k = 0; k < SLOTS; ++k)
-        humans += lineup[k] == 1;
+    int humans = 0, second = -1, first = -1;
+    for (int k = 0; k < SLOTS; ++k) {
+        humans += lineup[k] == LINEUP_PLAYER || lineup[k] == LINEUP_PLAYER + 1;
+        if (lineup[k] == LINEUP_PLAYER)
+            first = k;
+        if (lineup[k] == LINEUP_PLAYER + 1)
+            second = k;
+    }
     EXPECT_EQ(humans, 2);
     EXPECT_EQ(lineup[6], 1021) << "the last of the previous moto picks first";
+    // Player 2 won the moto and player 1 came last but one: each starts
+    // from the gate they earned, player 2's the winner's pick.
+    EXPECT_EQ(second, 14) << "the winner picks last";
+    EXPECT_EQ(first, 10);
+}
+
+// Named players' slots: each player rides where their slot is, player 1's
+// rider is watched and counted first wherever it stands.
+TEST_F(GameRaceTest, EachPlayerStartsFromTheirOwnGate)
+{
+    int lineup[SLOTS] = {};
+    lineup[2] = LINEUP_PLAYER + 1; // player 2 earned the better gate
+    lineup[5] = LINEUP_PLAYER;
+    lineup[7] = LINEUP_ROBOT;
+    sim.settings.player.number = "11";
+    sim.settings.other_players[0].number = "22";
+    ASSERT_TRUE(race_start(&sim, lineup, false, false, 0, 1, 0, 1));
+    ASSERT_TRUE(race.slots[2].rider && race.slots[5].rider);
+    EXPECT_STREQ(race.slots[2].rider->number, "22");
+    EXPECT_STREQ(race.slots[5].rider->number, "11");
+    int own[MAX_LOCAL_PLAYERS];
+    ASSERT_EQ(local_player_slots(race, own), 2);
+    EXPECT_EQ(own[0], 5) << "player 1's rider first";
+    EXPECT_EQ(own[1], 2);
+    EXPECT_EQ(race.watched_slot, 5);
 }
 
 class SeriesRaceTest : public GameRaceTest
