@@ -7,7 +7,7 @@
 set -eu
 
 packages="build-essential cmake pkg-config
-libode-dev libpng-dev zlib1g-dev nettle-dev libsdl2-dev
+libode-dev libpng-dev zlib1g-dev nettle-dev libgmp-dev libsdl2-dev
 libgl-dev libgl1-mesa-dri libdw-dev
 libfreetype-dev fonts-dejavu-core gettext"
 

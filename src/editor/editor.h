@@ -83,7 +83,7 @@ struct Editor {
     std::vector<Gradient> gradients;
     int gradient = -1, point = -1;
     int billboard = -1, placed = -1, checkpoint = -1, statue = -1, decal = -1;
-    std::string message; // what the last command did, shown on the status line
+    std::string message;          // what the last command did, shown on the status line
     MenuItem items[EDITOR_ITEMS]; // the panel's sliders and choices (tools unused)
     int panel_rect[EDITOR_ITEMS][4] = {};
     // The pointer and window, as the main loop last gave them.

@@ -137,10 +137,29 @@ void connect(NetClient *c, Sim *sim, double now)
     send_hello(c);
 }
 
+// The password proven by the shares, to a server whose welcome carried
+// its own; the older proof is never sent (a server could test guesses of
+// the password against it offline).
+void send_password(NetClient *c)
+{
+    if (c->password.empty() || !c->server_share_known)
+        return;
+    if (!c->pake.started && !pake_start(&c->pake, c->password, c->key, c->client_value, false))
+        return;
+    uint8_t proof[PAKE_PROOF_BYTES];
+    if (!pake_proof(c->pake, c->server_share, false, proof))
+        return;
+    WireWriter w = header(*c, NET_PASSWORD);
+    w.raw(c->pake.share, PAKE_SHARE_BYTES);
+    w.raw(proof, PAKE_PROOF_BYTES);
+    send_bytes(c, w);
+}
+
 void send_client_info(NetClient *c, const Sim &sim)
 {
+    send_password(c);
     WireWriter w = header(*c, NET_CLIENT_INFO);
-    w.u32(net_password_proof(c->password, c->key));
+    w.u32(0); // the older password proof: never sent
     w.u32(c->client_value);
     w.u32(c->random_value);
     uint8_t digest[20];
@@ -440,6 +459,10 @@ void net_handle(NetClient *c, Sim *sim, const TrackList &tracks, const uint8_t *
         }
         c->client_id = wire_u32(b, 1);
         c->key = wire_u32(b, 5);
+        c->server_share_known = length >= 13 + PAKE_SHARE_BYTES;
+        if (c->server_share_known)
+            std::copy(b + 13, b + 13 + PAKE_SHARE_BYTES, c->server_share);
+        c->pake = PakeSide();
         c->state = NET_WELCOMED;
         break;
     case NET_ANNOUNCE:

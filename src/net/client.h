@@ -7,6 +7,7 @@
 // remote slots of the race, moved by the snapshots the server relays.
 #pragma once
 
+#include "net/pake.h"
 #include "net/records.h"
 #include "net/transfer.h"
 #include "net/wire.h"
@@ -78,6 +79,11 @@ struct NetClient {
     int state = NET_CONTACTING;
     uint32_t client_id = NET_NO_SLOT, key = 0, race_id = 0;
     uint32_t client_value = 0x52757476, random_value = 0;
+    // The password proven by shares (net/pake.h): the server's share from
+    // its welcome, and the client's side.
+    uint8_t server_share[PAKE_SHARE_BYTES] = {};
+    bool server_share_known = false;
+    PakeSide pake;
     uint32_t server_value = 0; // from kind 13, echoed in the state datagrams
     int time_limit = 0, laps = 0, start_tick = 0;
     std::string track_folder; // the folder raced here: the server's, or its download

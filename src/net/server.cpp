@@ -234,6 +234,8 @@ void take_hello(Server *s, const uint8_t *b, const NetAddress &from, double now)
         s->random = s->random * 1664525u + 1013904223u;
         c.key = s->random ^ (uint32_t)(now * 1e6);
         c.client_value = wire_u32(b, 5);
+        if (!s->config.password.empty())
+            pake_start(&c.pake, s->config.password, c.key, c.client_value, true);
         std::fill(c.relayed_tick, c.relayed_tick + SLOTS, -1);
         char text[NET_ADDRESS_TEXT];
         net_address_text(from, text, sizeof text);
@@ -246,13 +248,22 @@ void take_hello(Server *s, const uint8_t *b, const NetAddress &from, double now)
     w.u32((uint32_t)slot);
     w.u32(c.key);
     w.u32(NET_PROTOCOL_VERSION);
+    if (c.pake.started)
+        w.raw(c.pake.share, PAKE_SHARE_BYTES);
     send_client(s, slot, w);
 }
 
 void take_client_info(Server *s, int slot, const uint8_t *b, int length, double now)
 {
     ServerClient &c = s->clients[slot];
-    if (!s->config.password.empty() && wire_u32(b, 9) != net_password_proof(s->config.password, c.key)) {
+    // The password: proven by the shares (a datagram of its own, which may
+    // come after this one: the client sends both again), or by the older
+    // clients' proof in this datagram.
+    uint32_t legacy = wire_u32(b, 9);
+    bool proven = c.proven == 1 || (legacy != 0 && legacy == net_password_proof(s->config.password, c.key));
+    if (!s->config.password.empty() && !c.admitted && !proven && c.proven == 0 && legacy == 0)
+        return;
+    if (!s->config.password.empty() && !c.admitted && !proven) {
         server_log("slot %d refused: wrong password", slot);
         WireWriter w;
         w.u8(NET_TEXT);
@@ -319,6 +330,8 @@ int least_length(int kind)
         return 13;
     case NET_CLIENT_INFO:
         return 41;
+    case NET_PASSWORD:
+        return 9 + PAKE_SHARE_BYTES + PAKE_PROOF_BYTES;
     case NET_RIDER_ACK:
         return 17;
     case NET_STATE:
@@ -457,6 +470,10 @@ void server_handle(Server *s, const uint8_t *b, int length, const NetAddress &fr
     switch (kind) {
     case NET_CLIENT_INFO:
         take_client_info(s, slot, b, length, now);
+        break;
+    case NET_PASSWORD:
+        if (c.pake.started && c.proven != 1)
+            c.proven = pake_check(c.pake, b + 9, false, b + 9 + PAKE_SHARE_BYTES) ? 1 : -1;
         break;
     case NET_TRACK_ACK:
         if (wire_u32(b, 9) == s->race_id && c.race_id == s->race_id)

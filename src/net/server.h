@@ -12,6 +12,7 @@
 #pragma once
 
 #include "net/lobby.h"
+#include "net/pake.h"
 #include "net/records.h"
 #include "net/wire.h"
 #include "platform/datagram.h"
@@ -127,6 +128,8 @@ struct ServerClient {
     std::vector<Crossing> pending_crossings;
     uint64_t bytes_sent = 0;
     bool admitted = false; // gave the password (or none is asked): may fetch transfers
+    PakeSide pake;         // the server's side of the password's proof
+    int proven = 0;        // the client's proof: 0 none yet, 1 right, -1 wrong
 };
 
 // A track's archive being made on a thread of its own, so that reading and

@@ -18,7 +18,8 @@
 //  18 ack          13  id, sequence, 4 bytes of the message's header
 //  20 transfer ask 16+ id, key, what, pieces, first piece, name (net/transfer.h)
 // Server to client:
-//   1 full; 2 welcome (id, key, version); 4 race announcement (race id, time
+//   1 full; 2 welcome (id, key, version; [13..44] the server's share when
+//   it asks a password); 4 race announcement (race id, time
 //   limit, laps, start tick, 20-byte track hash, track folder); 6 rider
 //   description (race id, slot, text); 8 race start (race id, start slot);
 //   10 time (race id, server tick, echo); 11 state (race id, server tick,
@@ -57,6 +58,7 @@ enum NetKind {
     NET_TEXT = 16,
     NET_RELIABLE = 17,
     NET_ACK = 18,
+    NET_PASSWORD = 22,
 };
 
 // Sub-kinds of reliable messages.
@@ -150,9 +152,12 @@ inline std::string wire_text(const uint8_t *bytes, int length, int offset, int m
     return utf8_cut(utf8_repair(text), (size_t)std::max(max, 0));
 }
 
-// The password proof: the first four bytes of the digest of the password
-// followed by the connection key (4 little-endian bytes), read in reverse
-// order; 0 without a password.
+// The password proof of clients before the shares of net/pake.h: the first
+// four bytes of the digest of the password followed by the connection key
+// (4 little-endian bytes), read in reverse order; 0 without a password.
+// Servers still take it from older clients; this client never sends it,
+// since a server that asked for it could test guesses of the password
+// against it offline.
 uint32_t net_password_proof(const std::string &password, uint32_t key);
 
 // The client info's digest of the connection key, the random value and the

@@ -2,20 +2,22 @@
 // and a server talking over the loopback in one process, stepped by hand.
 #include "net/client.h"
 #include "net/net_fixture.h"
+#include "net/pake.h"
 #include "net/server.h"
 #include "net/server_local.h"
 #include "platform/datagram.h"
 #include "platform/messages.h"
+#include "race/demo.h"
 #include "race/race.h"
 #include "race/sim_fixture.h"
 #include "track/track_list.h"
 
-#include "race/demo.h"
-
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace
@@ -315,6 +317,95 @@ TEST_F(NetRaceTest, TheOldGhostAskIsNotAnswered)
     w.u8(6), w.text("quarry", 64), w.u32(0);
     server_handle(&server, w.bytes, w.length, c.address, now);
     EXPECT_EQ(c.next_out_sequence, before) << "nothing queued for it";
+}
+
+// The password's proof by shares: it checks only with the same password
+// on the same connection, is new each time, and a share of small order
+// gives no proof.
+TEST(Pake, AProofChecksOnlyWithThePasswordOnItsConnection)
+{
+    PakeSide client, server;
+    ASSERT_TRUE(pake_start(&client, "right", 1234, 77, false));
+    ASSERT_TRUE(pake_start(&server, "right", 1234, 77, true));
+    uint8_t proof[PAKE_PROOF_BYTES], back[PAKE_PROOF_BYTES];
+    ASSERT_TRUE(pake_proof(client, server.share, false, proof));
+    EXPECT_TRUE(pake_check(server, client.share, false, proof));
+    ASSERT_TRUE(pake_proof(server, client.share, true, back));
+    EXPECT_TRUE(pake_check(client, server.share, true, back));
+    EXPECT_FALSE(pake_check(server, client.share, true, proof)) << "a client's proof is no server's";
+    const struct {
+        const char *password;
+        uint32_t key;
+    } others[] = {{"Right", 1234}, {"right", 1235}, {"", 1234}};
+    for (const auto &o : others) {
+        PakeSide wrong;
+        ASSERT_TRUE(pake_start(&wrong, o.password, o.key, 77, false));
+        uint8_t guess[PAKE_PROOF_BYTES];
+        ASSERT_TRUE(pake_proof(wrong, server.share, false, guess));
+        EXPECT_FALSE(pake_check(server, wrong.share, false, guess)) << o.password << " " << o.key;
+    }
+    PakeSide again;
+    ASSERT_TRUE(pake_start(&again, "right", 1234, 77, false));
+    EXPECT_NE(memcmp(again.share, client.share, PAKE_SHARE_BYTES), 0) << "a fresh secret each time";
+    EXPECT_EQ(memcmp(again.point, client.point, 32), 0);
+    const uint8_t zero[PAKE_SHARE_BYTES] = {};
+    EXPECT_FALSE(pake_proof(client, zero, false, proof));
+}
+
+// A client with the password joins a server that asks it; and a server
+// that merely asks (a hostile one, welcoming with a share of its own) gets
+// nothing a guess could be tested against offline: the older proof of the
+// password is never sent.
+TEST_F(NetRaceTest, ThePasswordIsProvenAndNothingIsLeftToCrack)
+{
+    server.config.password = "right";
+    client.password = "right";
+    ASSERT_TRUE(run_until([&] { return client.state == NET_RACING; }, 20)) << newest_message();
+    EXPECT_EQ(server.clients[client.client_id].proven, 1);
+    net_leave(&client, &sim);
+
+    int hostile = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(hostile, 0);
+    sockaddr_in at = {};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(0x7f000001);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(bind(hostile, (sockaddr *)&at, sizeof at), 0);
+    ASSERT_EQ(getsockname(hostile, (sockaddr *)&at, &size), 0);
+    NetClient victim;
+    victim.server = "127.0.0.1:" + std::to_string(ntohs(at.sin_port));
+    victim.password = "right";
+    victim.player_name = "Victim";
+    uint8_t in[2048];
+    sockaddr_in from = {};
+    bool welcomed = false, proof_seen = false, info_seen = false;
+    for (int n = 0; n < 2000 && !(proof_seen && info_seen); ++n) {
+        now += 1.0 / 128;
+        net_poll(&victim, &sim, tracks, now);
+        socklen_t from_size = sizeof from;
+        ssize_t got;
+        while ((got = recvfrom(hostile, in, sizeof in, 0, (sockaddr *)&from, &from_size)) > 0) {
+            if (in[0] == NET_HELLO && !welcomed) {
+                PakeSide mine; // a share without the password
+                ASSERT_TRUE(pake_start(&mine, "a guess", 4321, wire_u32(in, 5), true));
+                WireWriter w;
+                w.u8(NET_WELCOME), w.u32(0), w.u32(4321), w.u32(NET_PROTOCOL_VERSION);
+                w.raw(mine.share, PAKE_SHARE_BYTES);
+                sendto(hostile, w.bytes, (size_t)w.length, 0, (sockaddr *)&from, from_size);
+                welcomed = true;
+            } else if (in[0] == NET_PASSWORD) {
+                EXPECT_EQ(got, 9 + PAKE_SHARE_BYTES + PAKE_PROOF_BYTES);
+                proof_seen = true;
+            } else if (in[0] == NET_CLIENT_INFO) {
+                EXPECT_EQ(wire_u32(in, 9), 0u) << "the older proof went to a server that showed nothing";
+                info_seen = true;
+            }
+        }
+    }
+    EXPECT_TRUE(proof_seen);
+    EXPECT_TRUE(info_seen);
+    net_leave(&victim, &sim);
+    close(hostile);
 }
 
 TEST_F(NetRaceTest, WrongPasswordIsRefused)
