@@ -1,3 +1,4 @@
+#include "net/browser.h"
 #include "physics/rider.h"
 #include "platform/messages.h"
 #include "platform/names.h"
@@ -12,6 +13,8 @@
 #include "ui/config.h"
 #include "ui/lists.h"
 #include "ui/menu.h"
+
+#include "net/browser.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +218,28 @@ TEST(Menu, ServerHistoryBrowsing)
     EXPECT_EQ(f.config.server_name.text, "one.example");
     f.key(f.menus.keys.page_down);
     EXPECT_EQ(f.menus.history_browse, -1);
+}
+
+// A server's name in the browser's list is cut to its column by whole
+// characters, never inside one.
+TEST(Menu, ServerNamesAreCutByWholeCharacters)
+{
+    MenuFixture f;
+    ServerBrowser browser;
+    ServerBrowser::Found found;
+    found.server.info.name = "\xd0\x9a\xd1\x80\xd1\x83\xd1\x82\xd0\xbe\xd0\xb9 "
+                             "\xd0\xa1\xd0\xb5\xd1\x80\xd0\xb2\xd0\xb5\xd1\x80 \xd0\x9c\xd0\xbe\xd1\x82\xd0\xbe";
+    browser.found.push_back(found);
+    f.ctx.browser = &browser;
+    f.open(PAGE_MULTIPLAYER);
+    std::string shown;
+    for (const MenuRow &r : f.menus.rows)
+        if (r.kind == ROW_LIST)
+            shown = r.text;
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LE(shown.size(), 22u);
+    EXPECT_TRUE(utf8_valid(shown)) << "cut inside a character";
+    f.ctx.browser = nullptr;
 }
 
 TEST(Menu, TextFieldsKeepTheirCapacity)
