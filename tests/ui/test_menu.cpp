@@ -227,7 +227,7 @@ TEST(Menu, ServerNamesAreCutByWholeCharacters)
     MenuFixture f;
     ServerBrowser browser;
     ServerBrowser::Found found;
-    found.server.info.name = "\xd0\x9a\xd1\x80\xd1\x83\xd1\x82\xd0\xbe\xd0\xb9 "
+    found.server.info.name = "A\xd0\x9a\xd1\x80\xd1\x83\xd1\x82\xd0\xbe\xd0\xb9 "
                              "\xd0\xa1\xd0\xb5\xd1\x80\xd0\xb2\xd0\xb5\xd1\x80 \xd0\x9c\xd0\xbe\xd1\x82\xd0\xbe";
     browser.found.push_back(found);
     f.ctx.browser = &browser;
