@@ -387,13 +387,14 @@ TEST_F(NetRaceTest, OnlyALapTheServerSawRiddenIsARecord)
 // A race server's transfers: nothing before the password, one share for
 // each network however many ports it joins from, a few places for each
 // network, and a track's archive made off the server's loop.
-class ServerTransfers : public ::testing::Test
+class ServerTransfers : public GameRaceTest
 {
   protected:
     Server server;
     double now = 100;
     void SetUp() override
     {
+        GameRaceTest::SetUp(); // the game's data, where the rotation's track is
         server_log_quiet = true;
         ServerConfig config;
         config.tracks = {"quarry"};
@@ -411,7 +412,12 @@ class ServerTransfers : public ::testing::Test
         bundle.made = true;
         digest_bytes(bundle.bytes.data(), bundle.bytes.size(), bundle.digest);
     }
-    void TearDown() override { server_close(&server); }
+    void TearDown() override
+    {
+        server_close(&server);
+        server_log_quiet = false;
+        GameRaceTest::TearDown();
+    }
     static NetAddress at(uint8_t host, int port)
     {
         NetAddress a;
