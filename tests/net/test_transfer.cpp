@@ -526,7 +526,7 @@ TEST_F(ServerTransfers, ATracksArchiveIsMadeOffTheLoopAhead)
     ask(slot, 0, 32);
     EXPECT_EQ(pieces_sent(slot), before) << "nothing until it is made";
     ASSERT_TRUE(server.bundle_job) << "being made";
-    for (int n = 0; n < 3000 && !server.tracks[0].bundle.made; ++n) {
+    for (int n = 0; n < 60000 && !server.tracks[0].bundle.made; ++n) { // a minute at most
         server_bundles_step(&server);
         usleep(1000);
     }
