@@ -274,11 +274,15 @@ std::vector<FoundServer> browser_servers(const ServerBrowser &b)
     // A server on this machine answers on its loopback addresses and on its
     // LAN address: it is shown once, at the first loopback address it
     // answered on.
+    std::vector<size_t> loopback; // few: this machine's own rows
+    for (size_t i = 0; i < b.found.size(); ++i)
+        if (net_is_loopback(b.found[i].server.address))
+            loopback.push_back(i);
     auto shown_elsewhere = [&](size_t i) {
         const FoundServer &s = b.found[i].server;
-        for (size_t k = 0; k < b.found.size(); ++k) {
+        for (size_t k : loopback) {
             const FoundServer &o = b.found[k].server;
-            if (k != i && o.info.id == s.info.id && o.address.port == s.address.port && net_is_loopback(o.address) &&
+            if (k != i && o.info.id == s.info.id && o.address.port == s.address.port &&
                 (!net_is_loopback(s.address) || k < i))
                 return true;
         }

@@ -253,28 +253,46 @@ void take_hello(Server *s, const uint8_t *b, const NetAddress &from, double now)
     send_client(s, slot, w);
 }
 
+// The join password: proven by the shares (a datagram of its own, which
+// may come after the client info: the client sends both again), or by an
+// older client's proof in the client info. Wrong passwords count by
+// network as the admin's do: after five the network is refused a while,
+// so guesses from new ports or addresses of one network gain nothing. True
+// when the client is in; false while the proof is awaited or when it was
+// sent off.
+bool take_password(Server *s, int slot, uint32_t legacy, double now)
+{
+    ServerClient &c = s->clients[slot];
+    bool proven = c.proven == 1 || (legacy != 0 && legacy == net_password_proof(s->config.password, c.key));
+    if (!proven && c.proven == 0 && legacy == 0)
+        return false;
+    bool refused = wrong_tries_refused(&s->password_tries, c.address, now);
+    if (proven && !refused) {
+        s->password_tries.erase(net_network_hash(c.address));
+        return true;
+    }
+    int failures = 0;
+    double seconds = refused ? 0 : wrong_try(&s->password_tries, c.address, now, &failures);
+    if (seconds > 0)
+        server_log("slot %d refused: wrong password, %d from its network; refused for %.0f s", slot, failures, seconds);
+    else
+        server_log("slot %d refused: %s", slot, refused ? "too many wrong passwords" : "wrong password");
+    WireWriter w;
+    w.u8(NET_TEXT);
+    w.text(refused ? "Too many wrong passwords: try again later\n" : "Wrong password\n", 64);
+    send_client(s, slot, w);
+    WireWriter bye;
+    bye.u8(NET_DISCONNECTED);
+    send_client(s, slot, bye);
+    c = ServerClient();
+    return false;
+}
+
 void take_client_info(Server *s, int slot, const uint8_t *b, int length, double now)
 {
     ServerClient &c = s->clients[slot];
-    // The password: proven by the shares (a datagram of its own, which may
-    // come after this one: the client sends both again), or by the older
-    // clients' proof in this datagram.
-    uint32_t legacy = wire_u32(b, 9);
-    bool proven = c.proven == 1 || (legacy != 0 && legacy == net_password_proof(s->config.password, c.key));
-    if (!s->config.password.empty() && !c.admitted && !proven && c.proven == 0 && legacy == 0)
+    if (!s->config.password.empty() && !c.admitted && !take_password(s, slot, wire_u32(b, 9), now))
         return;
-    if (!s->config.password.empty() && !c.admitted && !proven) {
-        server_log("slot %d refused: wrong password", slot);
-        WireWriter w;
-        w.u8(NET_TEXT);
-        w.text("Wrong password\n", 64);
-        send_client(s, slot, w);
-        WireWriter bye;
-        bye.u8(NET_DISCONNECTED);
-        send_client(s, slot, bye);
-        c = ServerClient();
-        return;
-    }
     c.admitted = true;
     if (c.race_id == s->race_id) {
         announce(s, slot); // its announcement was lost

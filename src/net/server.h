@@ -178,13 +178,14 @@ struct Server {
     double last_registration = -1e9;
     bool listed = false;
     std::vector<NetAddress> bans; // hosts refused, as in the ban file
-    // Wrong admin passwords by network, across reconnects: five, then
-    // refused for a minute, doubling with each wrong one after.
-    struct AdminTries {
+    // Wrong admin and join passwords by network, across reconnects: five,
+    // then refused for a minute, doubling with each wrong one after.
+    struct WrongTries {
         int failures = 0;
         double last = 0, refused_until = 0;
     };
-    std::unordered_map<uint64_t, AdminTries> admin_tries;
+    using TriesTable = std::unordered_map<uint64_t, WrongTries>;
+    TriesTable admin_tries, password_tries;
     // Per track of the rotation: the lap records and the record lap's demo.
     std::vector<LapRecords> records;
     std::vector<std::string> record_demos;

@@ -13,30 +13,31 @@
 namespace
 {
 
-const int max_bans = 10000, max_admin_failures = 5;
-const size_t max_admin_networks = 4096;
+const int max_bans = 10000, max_wrong_tries = 5;
+const size_t max_tries_networks = 4096;
 
-// The wrong-password record of a network; a full table forgets its stalest.
-Server::AdminTries &admin_tries_of(Server *s, const NetAddress &from, double now)
-{
-    uint64_t key = net_network_hash(from);
-    auto found = s->admin_tries.find(key);
-    if (found != s->admin_tries.end())
-        return found->second;
-    if (s->admin_tries.size() >= max_admin_networks) {
-        auto stalest = s->admin_tries.begin();
-        for (auto it = s->admin_tries.begin(); it != s->admin_tries.end(); ++it)
-            if (it->second.last < stalest->second.last)
-                stalest = it;
-        s->admin_tries.erase(stalest);
-    }
-    Server::AdminTries &tries = s->admin_tries[key];
-    tries.last = now;
-    return tries;
-}
 const size_t max_ban_file_bytes = 1 << 20;
 
 const char help_text[] = "Admin commands: kick N, ban N (N a slot), next, restart, laps L, minutes M, bans";
+
+// The wrong-password record of a network; a full table forgets its stalest.
+Server::WrongTries &tries_of(Server::TriesTable *table, const NetAddress &from, double now)
+{
+    uint64_t key = net_network_hash(from);
+    auto found = table->find(key);
+    if (found != table->end())
+        return found->second;
+    if (table->size() >= max_tries_networks) {
+        auto stalest = table->begin();
+        for (auto it = table->begin(); it != table->end(); ++it)
+            if (it->second.last < stalest->second.last)
+                stalest = it;
+        table->erase(stalest);
+    }
+    Server::WrongTries &tries = (*table)[key];
+    tries.last = now;
+    return tries;
+}
 
 std::string rider_name(const ServerClient &c)
 {
@@ -75,6 +76,23 @@ bool banned(const Server &s, const NetAddress &a)
 }
 
 } // namespace
+
+bool wrong_tries_refused(Server::TriesTable *table, const NetAddress &from, double now)
+{
+    return now < tries_of(table, from, now).refused_until;
+}
+
+double wrong_try(Server::TriesTable *table, const NetAddress &from, double now, int *failures)
+{
+    Server::WrongTries &tries = tries_of(table, from, now);
+    tries.last = now;
+    *failures = ++tries.failures;
+    if (tries.failures < max_wrong_tries)
+        return 0;
+    double seconds = 60.0 * (1 << std::min(tries.failures - max_wrong_tries, 6));
+    tries.refused_until = now + seconds;
+    return seconds;
+}
 
 std::vector<NetAddress> ban_list_parse(const std::string &text)
 {
@@ -239,7 +257,7 @@ void server_chat_command(Server *s, int slot, const std::string &line, double no
         const std::string &password = s->config.admin_password;
         if (password.empty()) {
             answer = "This server has no admin password";
-        } else if (Server::AdminTries &tries = admin_tries_of(s, c.address, now); now < tries.refused_until) {
+        } else if (wrong_tries_refused(&s->admin_tries, c.address, now)) {
             answer = "Too many wrong admin passwords: try again later";
         } else if (given.size() == password.size() && std::equal(given.begin(), given.end(), password.begin())) {
             c.admin = true;
@@ -247,17 +265,15 @@ void server_chat_command(Server *s, int slot, const std::string &line, double no
             server_log("slot %d (%s) is the admin", slot, rider_name(c).c_str());
             answer = "You are the admin. /help lists the commands";
         } else {
-            tries.last = now;
+            int failures;
+            double seconds = wrong_try(&s->admin_tries, c.address, now, &failures);
             char host[NET_ADDRESS_TEXT];
             net_host_text(c.address, host, sizeof host);
-            if (++tries.failures >= max_admin_failures) {
-                double seconds = 60.0 * (1 << std::min(tries.failures - max_admin_failures, 6));
-                tries.refused_until = now + seconds;
+            if (seconds > 0)
                 server_log("slot %d (%s, %s): wrong admin password, %d from its network; refused for %.0f s", slot,
-                           rider_name(c).c_str(), host, tries.failures, seconds);
-            } else {
+                           rider_name(c).c_str(), host, failures, seconds);
+            else
                 server_log("slot %d (%s, %s): wrong admin password", slot, rider_name(c).c_str(), host);
-            }
             answer = "Wrong admin password";
         }
     } else if (!c.admin) {

@@ -53,6 +53,13 @@ void send_records(Server *server, int slot, double now);
 // Transfers: each track's source read at start; a client's ask answered
 // with the pieces of its window that its share allows.
 void server_sources_open(Server *server);
+// Wrong passwords by network (Server::admin_tries, password_tries):
+// whether the network is refused for now, and one more wrong try counted:
+// the seconds it is refused from now on (0: not yet), its count so far in
+// `failures`.
+bool wrong_tries_refused(Server::TriesTable *table, const NetAddress &from, double now);
+double wrong_try(Server::TriesTable *table, const NetAddress &from, double now, int *failures);
+
 // A track archive made on its thread is taken in, and the current track's
 // made when it has none; once a step.
 void server_bundles_step(Server *server);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <libintl.h>
+#include <string>
+#include <vector>
 
 const Language languages[] = {
     {"", "System Default"},
@@ -35,9 +37,19 @@ namespace
 // up in, safe while the sound and worker threads run; the environment is
 // never changed again. English has no catalogue: its domain finds none and
 // gives each text as written.
-const char *const domains[] = {"rutvale-en",    "rutvale-de", "rutvale-fr", "rutvale-es", "rutvale-it",
-                               "rutvale-pt_BR", "rutvale-pl", "rutvale-cs", "rutvale-ru", "rutvale-uk"};
-std::atomic<const char *> domain{domains[0]};
+std::atomic<const char *> domain{"rutvale-en"};
+
+// "rutvale-<code>" for each shipped language, in the table's order.
+const std::vector<std::string> &domains()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (int i = 1; i < language_count; ++i)
+            all.push_back(std::string("rutvale-") + languages[i].code);
+        return all;
+    }();
+    return names;
+}
 std::string chosen;
 std::atomic<bool> pseudo{false};
 // $LANGUAGE as the game found it, which "System Default" puts back.
@@ -76,10 +88,10 @@ void set_utf8_locale(int category)
 void apply()
 {
     std::string code = language_in_use();
-    const char *found = domains[0];
+    const char *found = domains()[0].c_str(); // English: no catalogue
     for (int i = 1; i < language_count; ++i)
         if (code == languages[i].code)
-            found = domains[i - 1];
+            found = domains()[(size_t)i - 1].c_str();
     domain = found;
 }
 
@@ -101,9 +113,9 @@ void language_start(const std::string &catalogue_folder)
     for (int i = 1; i < language_count; ++i)
         all += (all.empty() ? "" : ":") + std::string(languages[i].code);
     setenv("LANGUAGE", all.c_str(), 1);
-    for (const char *name : domains) {
-        bindtextdomain(name, catalogue_folder.c_str());
-        bind_textdomain_codeset(name, "UTF-8");
+    for (const std::string &name : domains()) {
+        bindtextdomain(name.c_str(), catalogue_folder.c_str());
+        bind_textdomain_codeset(name.c_str(), "UTF-8");
     }
     language_choose("");
 }

@@ -514,6 +514,29 @@ TEST_F(ServerTransfers, ANetworkHoldsAFewPlacesAtMost)
     EXPECT_GE(hello(at(5, 7001)), 0) << "another network still comes in";
 }
 
+// Wrong join passwords count by network across reconnects and ports:
+// after five the network is refused a while, the right password too;
+// another network comes in.
+TEST_F(ServerTransfers, WrongPasswordsFromOneNetworkAreRefusedAWhile)
+{
+    for (int k = 0; k < 5; ++k) {
+        int slot = hello(at(6, 8001 + k));
+        ASSERT_GE(slot, 0);
+        client_info(slot, "guess" + std::to_string(k));
+        EXPECT_FALSE(server.clients[slot].used);
+    }
+    int slot = hello(at(6, 8100));
+    client_info(slot, "secret");
+    EXPECT_FALSE(server.clients[slot].used) << "a sixth guess from the network was taken";
+    slot = hello(at(7, 8100));
+    client_info(slot, "secret");
+    EXPECT_TRUE(server.clients[slot].admitted);
+    now += 61;
+    slot = hello(at(6, 8200));
+    client_info(slot, "secret");
+    EXPECT_TRUE(server.clients[slot].admitted) << "a minute later";
+}
+
 // The archive of a track nobody has asked for yet is made on a thread of
 // its own, ahead: the loop goes on while it is made, and an ask meanwhile
 // is answered once it is there.
