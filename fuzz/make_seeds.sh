@@ -89,6 +89,7 @@ printf 'ct03 4\n1\n2 500 1100 6 480 1050 3000 6500 1\n[1 2 3] 30.5 0.1\n[2 2 4] 
     seed lines two-sections
 { printf 'RV05 2 0 3 1800\nsmall\nkx125||||\n7\nyz250f(2009)|@a.png|||\n12\n'; head -c 390 /dev/zero | tr '\000' '\200'; } |
     seed demo two-riders
+{ printf 'RV06 1 0 1 1800 0\nsmall\nkx125||||\n7\ncontrols 0\n'; head -c 3393 /dev/zero; } | seed demo with-controls
 printf '# a pipe\npipe 5.2 0.92 -0.86 0 15\npipe 1 1 -0.5 4 7 # taps\nnot a pipe\n' | seed pipe two-pipes
 copy pipe "$data"/*.pipeinfo
 copy series "$data"/*.series

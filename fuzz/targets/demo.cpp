@@ -1,11 +1,13 @@
 // Demo files, played on the small track: the header and rider descriptions,
 // then up to two seconds of snapshots applied to the replayed riders and
-// stepped by the simulation; then the same demo's lap analysis.
+// stepped by the simulation; then the same demo's lap analysis, and its
+// riders' controls and checkpoints ridden again by the verifier.
 #include "fuzz_target.h"
 #include "fuzz_track.h"
 
 #include "race/race.h"
 #include "race/telemetry.h"
+#include "race/verify.h"
 #include "track/track.h"
 
 FUZZ_TARGET(demo)
@@ -34,4 +36,8 @@ FUZZ_TARGET(demo)
                 if (sum != lap.ticks() || lap.samples.empty())
                     __builtin_trap();
             }
+    // Whatever the verifier says, a second it calls verified was ridden.
+    VerifyReport report = verify_demo("@demos/default.rvdemo", VerifyOptions());
+    if (report.result == VERIFY_OK && report.seconds.empty())
+        __builtin_trap();
 }

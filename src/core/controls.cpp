@@ -111,14 +111,14 @@ RiderInput controls_input(ControlMap *m, const Config &c, const Rider &r)
     const float *k = m->values;
     RiderInput in = rider_current_input(r);
     float steer = k[CONTROL_STEER];
-    if (c.reverse_steering.index == 1)
+    if (config_yes(c.reverse_steering))
         steer = -steer;
     in.steer = steer;
     in.front_brake = k[CONTROL_FRONT_BRAKE];
     in.rear_brake = k[CONTROL_REAR_BRAKE];
     in.throttle = k[CONTROL_THROTTLE];
     float dab = k[CONTROL_DAB];
-    if (c.sticky_dab.index == 1) {
+    if (config_yes(c.sticky_dab)) {
         if (m->last_dab < 0.5f && dab >= 0.5f)
             m->sticky_dab_on = !m->sticky_dab_on;
         m->last_dab = dab;

@@ -160,12 +160,12 @@ bool open_window()
     const Config &config = game.config;
     GameSettings &settings = game.settings;
     int width = config.xres, height = config.yres, flags = settings.depth & 0xff;
-    if (config.video_mode.index != 1) {
+    if (config.video_mode.index != VIDEO_WINDOWED) {
         width = height = 0;
         if (config.video_mode.index > 1)
             sscanf(choice_name(config.video_mode), "%dx%d", &width, &height);
         flags |= WINDOW_FULLSCREEN;
-        if (config.video_mode.index == 0)
+        if (config.video_mode.index == VIDEO_BORDERLESS)
             flags |= WINDOW_BORDERLESS;
     }
     window_use_display(nullptr, config.display.index);
@@ -281,7 +281,7 @@ void start_simulation()
         net.password = game.settings.password;
         net.fake_lag = game.settings.fake_lag;
         net.fake_loss = game.settings.fake_loss;
-        net.record_demo = game.config.record.index == 1;
+        net.record_demo = config_yes(game.config.record);
         net.player_name = game.config.name.text;
     }
     // A track named on the command line is raced at once, on that folder.

@@ -171,7 +171,7 @@ bool draw_frame(LoopState *s, const LoopParts &p)
     GameSettings &settings = *p.settings;
     // A window resized by hand keeps its size, in the units it is
     // configured in.
-    if (config.video_mode.index == 1) {
+    if (config.video_mode.index == VIDEO_WINDOWED) {
         config.xres = frame->logical_width;
         config.yres = frame->logical_height;
     }
@@ -199,7 +199,7 @@ double pace_frame(LoopState *s, const LoopParts &p)
     double now = clock_seconds(), step;
     // The frame cap holds a frame back until its time (the game time it
     // covers is still the time that passed).
-    int refresh = p.window && p.config->frame_cap.index == 5 ? window_refresh_rate(p.window) : 60;
+    int refresh = p.window && p.config->frame_cap.index == FRAME_CAP_DISPLAY_RATE ? window_refresh_rate(p.window) : 60;
     int cap = p.window ? config_frame_cap(*p.config, refresh) : 0;
     for (;;) {
         step = frame_step(now - s->last_frame_time, p.settings->lock_fps, p.settings->warp);
@@ -244,7 +244,7 @@ void apply_controls(LoopState *s, const LoopParts &p, bool menu_open)
         if (!sim->controllers[race.watched_slot].drive)
             pilot_take(sim, race.watched_slot);
     } else if (own) {
-        if (race.time_trial && s->controls.values[CONTROL_BACK_UP] > 0.5f && p.config->time_trial_abort.index == 1)
+        if (race.time_trial && s->controls.values[CONTROL_BACK_UP] > 0.5f && config_yes(p.config->time_trial_abort))
             time_trial_reset(sim);
         if (Rider *own_rider = race.slots[race.watched_slot].rider)
             sim_set_input(sim, race.watched_slot, controls_input(&s->controls, *p.config, *own_rider));
@@ -322,7 +322,7 @@ void loop_end_frame(LoopState *s, const LoopParts &p)
     // laps, the next race starts with the line-up rotated.
     if (p.settings->warp && s->view != TITLE_VIEW && race.race_laps > 0 && race_leader_laps(*sim) >= race.race_laps) {
         rotate_lineup(p.lineup, SLOTS);
-        race_start(sim, p.lineup, false, config.record.index == 1, (int)config.minutes.value * 60 * TICKS_PER_SECOND,
+        race_start(sim, p.lineup, false, config_yes(config.record), (int)config.minutes.value * 60 * TICKS_PER_SECOND,
                    (int)config.laps.value, config.skill.index, (unsigned)race.tick);
     }
     if (s->menu_context)
@@ -367,7 +367,7 @@ void main_loop_run(const LoopParts &parts)
         pads_follow(p.window, p.config, &state.pad_generation);
         fix_view(&state, *p.sim);
         split_follow(&state.split, p.window, *p.config, p.sim->race);
-        state.split.stacked = p.config->split_layout.index == 1;
+        state.split.stacked = p.config->split_layout.index == SPLIT_STACKED;
         follow_pointer(&state);
         terrain_update();
         sounds_frame(&state, p);

@@ -46,10 +46,10 @@
 HudParts hud_parts(const Config &c)
 {
     HudParts parts;
-    parts.tachometer = c.hud_tachometer.index == 1;
-    parts.pitboard = c.hud_pitboard.index == 1;
-    parts.map = c.hud_map.index == 1;
-    parts.lean_indicator = c.lean_indicator.index == 1;
+    parts.tachometer = config_yes(c.hud_tachometer);
+    parts.pitboard = config_yes(c.hud_pitboard);
+    parts.map = config_yes(c.hud_map);
+    parts.lean_indicator = config_yes(c.lean_indicator);
     parts.scale = config_hud_scale(c);
     parts.colour_safe = config_colour_safe(c);
     return parts;
@@ -68,7 +68,7 @@ StatusInfo status_info(const Sim &sim, ViewMode view, FrameRate *rate, RenderSta
         rate->frames = 0;
         rate->since = now;
     }
-    if (config.draw_fps || config.hud_frame_rate.index == 1)
+    if (config.draw_fps || config_yes(config.hud_frame_rate))
         info.fps = rate->fps;
     if (config.draw_time && view != TITLE_VIEW)
         info.race_ticks = std::max(0, race.tick - race.start_tick);
@@ -78,7 +78,7 @@ StatusInfo status_info(const Sim &sim, ViewMode view, FrameRate *rate, RenderSta
     }
     info.render_stats = render_stats;
     info.text_scale = config_hud_scale(config);
-    for (int age = message_log.visible - 1; age >= 0 && config.hud_messages.index == 1; --age)
+    for (int age = message_log.visible - 1; age >= 0 && config_yes(config.hud_messages); --age)
         info.messages.push_back(message_log_line(age));
     if (view != TITLE_VIEW)
         info.board = results_board(sim);
@@ -101,7 +101,7 @@ CameraSettings camera_settings(const Config &config, const GameSettings &setting
 {
     CameraSettings c;
     std::copy(settings.chase_center, settings.chase_center + 3, c.chase_center);
-    c.rigid_chase = config.rigid_camera.index == 1;
+    c.rigid_chase = config_yes(config.rigid_camera);
     c.first_person_height = (float)config.first_person_height.value;
     c.first_person_angle = (float)config.first_person_angle.value;
     return c;
@@ -117,7 +117,7 @@ bool draw_view(RenderState *render, const Sim &sim, ViewMode mode, const RenderV
     const Rider *watched = slot >= 0 && slot < SLOTS ? race.slots[slot].rider : nullptr;
     SceneOptions options;
     options.billboard_lookahead = config.billboard_optimize_lookahead;
-    options.lens_flares = config.lens_flare.index == 1;
+    options.lens_flares = config_yes(config.lens_flare);
     options.model_detail = (float)config.model_detail.value;
     options.lod_scale = settings.lod_scale;
     options.lod_bias = settings.lod_bias;
@@ -125,7 +125,7 @@ bool draw_view(RenderState *render, const Sim &sim, ViewMode mode, const RenderV
     options.fugly = settings.fugly;
     options.line_table = settings.debug >= 2;
     options.screen_view = view.screen_view;
-    options.viewing_mode = config.hide_rider.index == 1 ? DRAW_FIRST_PERSON : DRAW_FIRST_PERSON_BODY;
+    options.viewing_mode = config_yes(config.hide_rider) ? DRAW_FIRST_PERSON : DRAW_FIRST_PERSON_BODY;
     CameraSettings camera = camera_settings(config, settings);
     SceneCamera eye;
     bool rider = mode == RIDER_VIEW && watched;
@@ -163,9 +163,9 @@ void follow_frame_time(RenderState *render, const Config &config, int hz, double
 GlOffer renderer_start(const Config &config, const GameSettings &settings, void (*loading_screen)(const char *text))
 {
     RendererSetup setup;
-    setup.use_fbo = config.use_fbo.index != 0;
-    setup.use_shaders = config.use_shader.index != 0;
-    setup.ground_mipmaps = config.ground_mipmaps.index != 0;
+    setup.use_fbo = config_yes(config.use_fbo);
+    setup.use_shaders = config_yes(config.use_shader);
+    setup.ground_mipmaps = config_yes(config.ground_mipmaps);
     setup.fugly = settings.fugly;
     setup.vertex_arrays = !settings.no_vertex_arrays;
     setup.model_texture_detail = settings.model_texture_detail;

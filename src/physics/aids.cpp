@@ -37,6 +37,8 @@ void frame_motor(Rider *r, const dReal axis[3], float velocity, float max_torque
     dJointSetAMotorAxis(m, 0, 0, axis[0], axis[1], axis[2]);
     dJointSetAMotorParam(m, dParamVel, velocity);
     dJointSetAMotorParam(m, dParamFMax, max_torque);
+    if (r->frame_motor_count < MAX_FRAME_MOTORS)
+        r->frame_motors[r->frame_motor_count++] = {m, {axis[0], axis[1], axis[2]}, velocity, max_torque};
 }
 
 // Pulls the frame's horizontal velocity toward a target with a force up to
@@ -54,6 +56,16 @@ void horizontal_drive(Rider *r, const float target[3], float strength)
 }
 
 } // namespace
+
+void rider_remake_frame_motors(Rider *r, const FrameMotor *motors, int count)
+{
+    for (int k = 0; k < r->frame_motor_count; ++k)
+        dJointAttach(r->frame_motors[k].joint, nullptr, nullptr);
+    r->frame_motor_count = 0;
+    std::fill(r->frame_motors, r->frame_motors + MAX_FRAME_MOTORS, FrameMotor());
+    for (int k = 0; k < count && k < MAX_FRAME_MOTORS; ++k)
+        frame_motor(r, motors[k].axis, motors[k].velocity, motors[k].max_torque);
+}
 
 float frame_speed(const Rider *r)
 {
@@ -134,9 +146,53 @@ void rider_apply_input(Rider *r, const RiderInput &in)
     shift(r, in.shift);
 }
 
-void apply_bike_setup(Rider *r, const BikeSetup &b)
+float BikeSetup::*const stability_settings[12] = {
+    &BikeSetup::leveling,
+    &BikeSetup::roll_damping,
+    &BikeSetup::roll_limit_angle,
+    &BikeSetup::roll_limit_factor,
+    &BikeSetup::steering_damping,
+    &BikeSetup::steering_strength,
+    &BikeSetup::max_steering_force,
+    &BikeSetup::direct_steering,
+    &BikeSetup::slow_damping_speed,
+    &BikeSetup::slow_damping_factor,
+    &BikeSetup::land_damping_falloff,
+    &BikeSetup::land_damping_factor,
+};
+
+void stability_preset(BikeSetup *setup, int stability)
 {
-    const BikeSpec &s = r->spec;
+    // Stability 0, 20, 40, 60 and 80; 100 is the defaults.
+    static const double presets[12][5] = {
+        {20, 20, 20, 20, 20}, {40, 50, 60, 70, 75}, {90, 45, 45, 40, 35},         {0, 5, 10, 32, 32},
+        {45, 45, 45, 45, 45}, {75, 75, 75, 75, 75}, {400, 400, 400, 400, 400},    {1, 1, 1, 1, 1},
+        {40, 40, 40, 40, 40}, {1, 1, 1.5, 2, 2},    {0, 0.125, 0.25, 0.25, 0.25}, {1, 1.5, 2, 2, 2},
+    };
+    const BikeSetup defaults;
+    double x = stability * 5 * 0.01;
+    x = x < 0 ? 0 : x > 5 ? 5 : x;
+    int i = (int)std::floor(x);
+    i = i < 0 ? 0 : i > 4 ? 4 : i;
+    double t = x - i;
+    for (int k = 0; k < 12; ++k) {
+        double from = presets[k][i], to = i + 1 < 5 ? presets[k][i + 1] : defaults.*stability_settings[k];
+        setup->*stability_settings[k] = (float)(from + (to - from) * t);
+    }
+}
+
+BikeSetup bare_bike_setup()
+{
+    BikeSetup b;
+    stability_preset(&b, 40);
+    b.slow_damping_speed = 0;
+    b.slow_damping_factor = 1;
+    b.max_dab_mph = 30; // held to 30 ft/s
+    return b;
+}
+
+void apply_aids(Rider *r, const BikeSetup &b)
+{
     r->leveling = clampf(b.leveling, 0, 200);
     r->roll_damping = clampf(b.roll_damping, 0, 200);
     r->roll_limit_angle = clampf(b.roll_limit_angle * 0.017453292519943295f, 0, pi);
@@ -144,14 +200,6 @@ void apply_bike_setup(Rider *r, const BikeSetup &b)
     r->steering_damping = clampf(b.steering_damping, 0, 100);
     r->steering_strength = clampf(b.steering_strength, 0, 200);
     r->max_steering_force = clampf(b.max_steering_force, 0, 1000);
-    auto flag = [&](int bit, bool on) { r->flags = (uint8_t)(on ? r->flags | bit : r->flags & ~bit); };
-    flag(RIDER_ARCADE, b.arcade && b.arcade_allowed);
-    flag(RIDER_FRONT_ANTILOCK, b.front_antilock);
-    flag(RIDER_REAR_ANTILOCK, b.rear_antilock);
-    flag(RIDER_WHEELIE_CONTROL, b.stop_wheelies == 1);
-    flag(RIDER_STOPPIE_CONTROL, b.stop_wheelies == 1 || b.stop_wheelies == 2);
-    flag(RIDER_AUTO_SHIFT, b.auto_shift);
-    flag(RIDER_AUTO_DAB, b.auto_dab);
     r->direct_steering = clampf(b.direct_steering, 0, 1);
     r->slow_damping_speed = clampf(b.slow_damping_speed, 0, 100);
     r->slow_damping_factor = clampf(b.slow_damping_factor, 1, 10);
@@ -161,6 +209,20 @@ void apply_bike_setup(Rider *r, const BikeSetup &b)
     r->front_brake_torque = clampf(b.brake_torque, 0, 500);
     r->rear_brake_torque = clampf(b.rear_brake_torque, 0, 500);
     r->max_dab_speed = clampf(b.max_dab_mph * 1.46666666666666656f, 16, 30);
+}
+
+void apply_bike_setup(Rider *r, const BikeSetup &b)
+{
+    const BikeSpec &s = r->spec;
+    apply_aids(r, b);
+    auto flag = [&](int bit, bool on) { r->flags = (uint8_t)(on ? r->flags | bit : r->flags & ~bit); };
+    flag(RIDER_ARCADE, b.arcade && b.arcade_allowed);
+    flag(RIDER_FRONT_ANTILOCK, b.front_antilock);
+    flag(RIDER_REAR_ANTILOCK, b.rear_antilock);
+    flag(RIDER_WHEELIE_CONTROL, b.stop_wheelies == 1);
+    flag(RIDER_STOPPIE_CONTROL, b.stop_wheelies == 1 || b.stop_wheelies == 2);
+    flag(RIDER_AUTO_SHIFT, b.auto_shift);
+    flag(RIDER_AUTO_DAB, b.auto_dab);
     r->final_drive_ratio =
         std::max(s.rear_sprocket + b.rear_sprocket, 3.0f) / std::max(s.front_sprocket + b.front_sprocket, 3.0f);
     auto scaled = [](float base, float v) { return base * clampf(v * 0.01f + 0.5f, 0, 2); };

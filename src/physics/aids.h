@@ -6,10 +6,13 @@
 struct Rider;
 
 // The stored bike setup as the configuration holds it (percentages,
-// degrees, mph and choice indices), converted by apply_bike_setup.
+// degrees, mph and choice indices), converted by apply_bike_setup. Its
+// values here are the aids' one set of defaults: the setup a new player
+// rides with, whose twelve stability values are the Stability preset at
+// 100 (the Stability slider's own default).
 struct BikeSetup {
-    float leveling = 20, roll_damping = 60, roll_limit_angle = 45, roll_limit_factor = 10;
-    float steering_damping = 45, steering_strength = 75, max_steering_force = 400, direct_steering = 1;
+    float leveling = 20, roll_damping = 80, roll_limit_angle = 35, roll_limit_factor = 32;
+    float steering_damping = 45, steering_strength = 75, max_steering_force = 400, direct_steering = 0;
     float slow_damping_speed = 40, slow_damping_factor = 2, land_damping_falloff = 0.25f, land_damping_factor = 2;
     bool arcade = true, arcade_allowed = true;
     bool front_antilock = true, rear_antilock = false;
@@ -22,6 +25,19 @@ struct BikeSetup {
     float rider_yspring = 50, rider_ydamping = 50, rider_zspring = 50, rider_zdamping = 50;
     float rider_mass_distribution = 0.33f;
 };
+
+// The twelve settings the Stability slider sets, in preset order.
+extern float BikeSetup::*const stability_settings[12];
+
+// Sets the twelve stability settings of a setup from the Stability value
+// (0 to 100, its whole-number part): between six preset points, the last
+// of which (Stability 100) is BikeSetup's defaults.
+void stability_preset(BikeSetup *setup, int stability);
+
+// The aids a rider has before any player's setup, which robots ride with:
+// the Stability 40 preset (direct steering: robots steer by torque), no
+// slow-speed damping, dabbing up to the top of its range.
+BikeSetup bare_bike_setup();
 
 // One tick's controls of a rider, as the player's keys, a robot, the test
 // pilot, a demo or the network give them.
@@ -50,6 +66,16 @@ void set_lean(Rider *r, float v);
 
 // Applies a stored setup to a rider, in the fixed order.
 void apply_bike_setup(Rider *r, const BikeSetup &setup);
+
+// Applies the setup's aids alone (the stability settings, clutch, brake
+// torques and dab speed) and leaves the rider's flags, gearing and
+// suspension as they are.
+void apply_aids(Rider *r, const BikeSetup &setup);
+
+// Takes the rider's waiting frame motors out of the next step and makes
+// these instead, in order.
+struct FrameMotor;
+void rider_remake_frame_motors(Rider *r, const FrameMotor *motors, int count);
 
 // The speed of the frame, and its angular velocity about its own z axis
 // (its roll rate: the rate its lean grows).

@@ -431,7 +431,7 @@ float rider_reach(const Rider *r)
     return reach;
 }
 
-void rider_collide(Rider *a, Rider *b, float b_reach, int tick)
+bool rider_collide(Rider *a, Rider *b, float b_reach, int tick)
 {
     bool penalty = a->last_rider_contact_tick == tick || b->last_rider_contact_tick == tick;
     const struct {
@@ -459,7 +459,7 @@ void rider_collide(Rider *a, Rider *b, float b_reach, int tick)
         t |= bits;
     }
     if (!t)
-        return;
+        return false;
     bool a_front = (u & FRONT_PARTS) != 0, b_front = (t & FRONT_PARTS) != 0;
     if (a_front && b_front) {
         for (Rider *r : {a, b})
@@ -476,4 +476,5 @@ void rider_collide(Rider *a, Rider *b, float b_reach, int tick)
         r->last_rider_contact_tick = tick;
         memset(r->picked_lines, 0, sizeof r->picked_lines);
     }
+    return true;
 }

@@ -1,6 +1,7 @@
 // Creating, placing and destroying riders: bodies, masses and joints.
 #include "physics/rider.h"
 
+#include "physics/aids.h"
 #include "physics/contact.h"
 #include "physics/world.h"
 #include "platform/fatal.h"
@@ -98,6 +99,12 @@ const float *body_position(const BikeSpec &s, int body)
 void attach_mount(Rider *r)
 {
     dJointID j = r->joints[RIDER_MOUNT];
+    for (int k = 0; k < 2; ++k) {
+        dBodyID b = r->bodies[k == 0 ? RIDER_TORSO : FRAME];
+        const dReal *p = dBodyGetPosition(b), *q = dBodyGetQuaternion(b);
+        std::copy(p, p + 3, r->mount_poses[k]);
+        std::copy(q, q + 4, r->mount_poses[k] + 3);
+    }
     dJointAttach(j, r->bodies[RIDER_TORSO], r->bodies[FRAME]);
     const dReal *frame_rotation = dBodyGetRotation(r->bodies[FRAME]);
     // 50 ft ahead of the bike at torso height, in the frame's current pose.
@@ -243,21 +250,7 @@ Rider *rider_create(PhysicsWorld *world, const char *bike, int slot, const char 
     r->final_drive_ratio = std::max(s.rear_sprocket, 3.0f) / std::max(s.front_sprocket, 3.0f);
     r->rider_vertical_spring = r->rider_vertical_damping = 0.5f;
     r->rider_forward_spring = r->rider_forward_damping = 0.5f;
-    r->roll_damping = 60;
-    r->leveling = 20;
-    r->roll_limit_angle = (float)M_PI / 4;
-    r->roll_limit_factor = 10;
-    r->steering_damping = 45;
-    r->steering_strength = 75;
-    r->max_steering_force = 400;
-    r->direct_steering = 1;
-    r->slow_damping_speed = 0;
-    r->slow_damping_factor = 1;
-    r->land_damping_falloff = 0.25f;
-    r->land_damping_factor = 2;
-    r->auto_clutch_speed = 5000;
-    r->front_brake_torque = r->rear_brake_torque = 250;
-    r->max_dab_speed = 30;
+    apply_aids(r, bare_bike_setup());
     r->flags = RIDER_KEEP_DIRECT_STEERING | RIDER_FRONT_ANTILOCK | RIDER_STOPPIE_CONTROL;
 
     r->total_mass = 0;
@@ -267,7 +260,7 @@ Rider *rider_create(PhysicsWorld *world, const char *bike, int slot, const char 
         r->total_mass += (float)m.mass;
     }
     rider_reset(r);
-    r->slot = slot;
+    r->slot = r->step_key = slot;
     return r;
 }
 

@@ -64,6 +64,14 @@ struct RiderOutfit {
     std::string body_texture, head_texture, bike_texture, wheel_texture;
 };
 
+// A one-step motor on the frame made for the next world step, as made.
+struct FrameMotor {
+    dJointID joint;
+    double axis[3];
+    float velocity, max_torque;
+};
+enum { MAX_FRAME_MOTORS = 4 };
+
 struct Rider {
     PhysicsWorld *world; // the world its bodies live in, and the track under it
     BikeSpec spec;
@@ -120,6 +128,16 @@ struct Rider {
     double saved_velocities[2 * RIDER_BODIES][3]; // exact, so restoring changes nothing
     uint8_t flags;
     int ticks; // ticks stepped since the last reset
+    // Where the torso and the frame stood (position, quaternion) when the
+    // mount was last laid out: the mount's layout follows from them.
+    double mount_poses[2][7];
+    // The motors on the frame waiting for the next world step (made after
+    // the last one): a checkpoint makes them again.
+    FrameMotor frame_motors[MAX_FRAME_MOTORS];
+    int frame_motor_count;
+    // Where its steps draw from the random sequence when riders step apart
+    // (its start slot; kept by checkpoints).
+    int step_key;
 };
 
 // Builds a rider of a bike (substituting an unknown bike, with a log line)

@@ -136,6 +136,9 @@ void rider_step(Rider *r, bool simulated, int tick)
         }
         return;
     }
+    // The motors made for the step just taken are gone with it.
+    r->frame_motor_count = 0;
+    std::fill(r->frame_motors, r->frame_motors + MAX_FRAME_MOTORS, FrameMotor());
     // 1. The bump timer moves one step toward 0.
     if (r->bump_timer >= -1 && r->bump_timer <= 1)
         r->bump_timer = 0;

@@ -62,17 +62,34 @@ void physics_world_set_track(PhysicsWorld *w, const Track *track)
         std::copy(statues[k].orientation, statues[k].orientation + 9, w->statues[k].orientation);
 }
 
+namespace
+{
+
+// ODE's step draws from one random sequence for the whole process (the
+// order it takes the constraints in); each world keeps its own place in it,
+// and worlds stepped on several threads take turns.
+std::mutex &random_lock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
 void physics_world_step(PhysicsWorld *w)
 {
-    // ODE's step draws from one random sequence for the whole process (the
-    // order it takes the constraints in); each world keeps its own place in
-    // it, and worlds stepped on several threads take turns.
-    static std::mutex random_lock;
-    std::lock_guard<std::mutex> guard(random_lock);
+    std::lock_guard<std::mutex> guard(random_lock());
     dRandSetSeed(w->random_seed);
     dWorldQuickStep(w->world, TICK_SECONDS);
     w->random_seed = dRandGetSeed();
     dJointGroupEmpty(w->contacts);
+}
+
+void physics_world_step_part(PhysicsWorld *w, unsigned long seed)
+{
+    std::lock_guard<std::mutex> guard(random_lock());
+    dRandSetSeed(seed);
+    dWorldQuickStep(w->world, TICK_SECONDS);
 }
 
 void physics_contacts_clear(PhysicsWorld *w)

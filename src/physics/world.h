@@ -65,6 +65,11 @@ void physics_world_set_track(PhysicsWorld *world, const Track *track);
 // contact group.
 void physics_world_step(PhysicsWorld *world);
 
+// Steps the world's enabled bodies by 1/128 s from a given place in the
+// random sequence, leaving the world's own place and the contacts as they
+// are: a world stepped a part at a time.
+void physics_world_step_part(PhysicsWorld *world, unsigned long seed);
+
 // Empties the contact group (contacts made for a test that is not stepped).
 void physics_contacts_clear(PhysicsWorld *world);
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 const char *const DEFAULT_DEMO = "@demos/default.rvdemo";
@@ -67,11 +68,41 @@ int recorded_count(const Sim &sim)
     return n;
 }
 
-bool fail(Sim *sim, const std::string &name, const char *why)
+bool fail(Sim *sim, const std::string &name, const std::string &why)
 {
-    zeph_log("Can't play the demo '%s': %s\n", name.c_str(), why);
+    zeph_log("Can't play the demo '%s': %s\n", name.c_str(), why.c_str());
     demo_close(sim);
     return false;
+}
+
+bool checkpoint_block(int block)
+{
+    return block % DEMO_CHECKPOINT_BLOCKS == 0;
+}
+
+// The bytes of one block of a demo.
+size_t block_bytes(const DemoState &d, int block)
+{
+    size_t controlled = d.controlled.size();
+    return d.riders.size() * SNAPSHOT_BYTES + controlled * CONTROL_BYTES +
+           (checkpoint_block(block) ? controlled * CHECKPOINT_BYTES : 0);
+}
+
+// Where a block starts in the file.
+long block_start(const DemoState &d, int block)
+{
+    long plain = (long)(d.riders.size() * SNAPSHOT_BYTES + d.controlled.size() * CONTROL_BYTES);
+    long checkpoints = (long)(block + DEMO_CHECKPOINT_BLOCKS - 1) / DEMO_CHECKPOINT_BLOCKS;
+    return d.block_offset + (long)block * plain + checkpoints * (long)(d.controlled.size() * CHECKPOINT_BYTES);
+}
+
+// Whether a slot's controls and checkpoints go into the recording: a rider
+// ridden on this machine, offline (a server's race is recorded from the
+// snapshots received, a second behind).
+bool records_controls(const Sim &sim, int slot)
+{
+    const RiderSlot &s = sim.race.slots[slot];
+    return !sim.network.connected && demo_records(sim, slot) && (is_own_slot(s) || s.keeps_controls);
 }
 
 } // namespace
@@ -114,7 +145,8 @@ void demo_record_start(Sim *sim)
     d.out = gf_open(name.c_str(), "wb");
     if (!d.out)
         return;
-    gf_printf(d.out, "RV05 %d %d %d %d\n", recorded_count(*sim), race.time_limit, race.laps, race.start_tick);
+    gf_printf(d.out, "RV06 %d %d %d %d %d\n", recorded_count(*sim), race.time_limit, race.laps, race.start_tick,
+              race.tick);
     gf_printf(d.out, "%s\n", sim_track(*sim).folder.c_str());
     for (int k = 0; k < SLOTS; ++k) {
         if (!demo_records(*sim, k))
@@ -130,6 +162,19 @@ void demo_record_start(Sim *sim)
         gf_printf(d.out, "%s|%s|%s|%s|%s\n%s\n", r->spec.name, r->skins[TEX_BODY].c_str(), r->skins[TEX_BIKE].c_str(),
                   r->skins[TEX_WHEELS].c_str(), r->skins[TEX_HEAD].c_str(), r->number);
     }
+    d.recorded_controls.clear();
+    gf_printf(d.out, "controls");
+    for (int k = 0, index = 0; k < SLOTS; ++k) {
+        if (!demo_records(*sim, k))
+            continue;
+        if (records_controls(*sim, k)) {
+            d.recorded_controls.push_back(k);
+            gf_printf(d.out, " %d", index);
+        }
+        ++index;
+    }
+    gf_printf(d.out, "\n");
+    d.blocks_written = 0;
     gf_flush(d.out);
 }
 
@@ -148,18 +193,35 @@ void demo_record_tick(Sim *sim)
     bool from_rings = network.connected && network.rings.size() == SLOTS;
     if (from_rings && behind < 0)
         return;
-    uint8_t tick[SLOTS * SNAPSHOT_BYTES];
-    size_t n = 0;
+    std::vector<uint8_t> &tick = d.block;
+    tick.clear();
     for (int k = 0; k < SLOTS; ++k) {
         if (!demo_records(*sim, k))
             continue;
         const Rider *r = sim->race.slots[k].rider;
         RiderSnapshot s = from_rings && k < SLOTS ? ring_sample(network.rings[(size_t)k], behind, r, ground)
                                                   : snapshot_encode(*r, ground);
-        memcpy(tick + n, s.bytes, SNAPSHOT_BYTES);
-        n += SNAPSHOT_BYTES;
+        tick.insert(tick.end(), s.bytes, s.bytes + SNAPSHOT_BYTES);
     }
-    gf_write(d.out, tick, n);
+    // The controls given in the tick just run (none before the first), and
+    // every 128th block the state they led to.
+    for (int k : d.recorded_controls) {
+        ControlRecord c = control_encode(d.blocks_written > 0 ? sim->given[k] : GivenControls());
+        tick.insert(tick.end(), c.bytes, c.bytes + CONTROL_BYTES);
+    }
+    if (checkpoint_block(d.blocks_written))
+        for (int k : d.recorded_controls) {
+            Rider *r = sim->race.slots[k].rider;
+            RiderCheckpoint c = r ? checkpoint_take(*r, sim->physics, sim->race.tick) : RiderCheckpoint();
+            // The rider rides on from its checkpoint put back, as it is
+            // when ridden again: setting a body's orientation can move it
+            // by a hair, and both rides take the same hair.
+            if (r)
+                checkpoint_restore(r, &sim->physics, c, sim->race.tick);
+            tick.insert(tick.end(), c.bytes, c.bytes + CHECKPOINT_BYTES);
+        }
+    ++d.blocks_written;
+    gf_write(d.out, tick.data(), tick.size());
     gf_flush(d.out);
 }
 
@@ -190,54 +252,135 @@ bool demo_open(Sim *sim, const std::string &wanted)
     d.in = gf_open(name.c_str(), "rb");
     if (!d.in)
         return fail(sim, name, "it can't be opened");
-    d.file_size = (long)gf_remaining(d.in);
+    std::string why;
+    if (!demo_read_header(d.in, &d, &why))
+        return fail(sim, name, why);
+    return true;
+}
 
+bool demo_read_header(GameFile *f, DemoState *d, std::string *why)
+{
+    auto failed = [why](const char *reason) {
+        *why = reason;
+        return false;
+    };
+    d->riders.clear();
+    d->controlled.clear();
+    d->at_end = false;
+    d->next_block = 0;
+    d->block.clear();
+    d->file_size = (long)gf_remaining(f);
     std::string line;
-    int version = 0, riders = 0, time_limit = 0, laps = 0, start_tick = 14 * TICKS_PER_SECOND;
-    if (!read_line(d.in, &line) ||
-        sscanf(line.c_str(), "RV%d %d %d %d %d", &version, &riders, &time_limit, &laps, &start_tick) < 3)
-        return fail(sim, name, "no demo header");
+    int version = 0, riders = 0, time_limit = 0, laps = 0, start_tick = 14 * TICKS_PER_SECOND, first_tick = 0;
+    if (!read_line(f, &line) || sscanf(line.c_str(), "RV%d %d %d %d %d %d", &version, &riders, &time_limit, &laps,
+                                       &start_tick, &first_tick) < 3)
+        return failed("no demo header");
     if (version == 4)
-        return fail(sim, name, "demos of version 4 are not played");
-    if (version != 5)
-        return fail(sim, name, "an unknown demo version");
+        return failed("demos of version 4 are not played");
+    if (version != 5 && version != 6)
+        return failed("an unknown demo version");
     if (riders < 0 || riders > SLOTS)
-        return fail(sim, name, "the rider count is not 0 to 40");
+        return failed("the rider count is not 0 to 40");
     if (time_limit < 0 || time_limit > max_ticks || laps < 0 || laps > max_laps || start_tick < 0 ||
-        start_tick > max_ticks)
-        return fail(sim, name, "impossible race numbers");
-    if (!read_line(d.in, &d.track) || !demo_track_folder(d.track))
-        return fail(sim, name, "no track name");
+        start_tick > max_ticks || first_tick < 0 || first_tick > max_ticks)
+        return failed("impossible race numbers");
+    if (!read_line(f, &d->track) || !demo_track_folder(d->track))
+        return failed("no track name");
     for (int k = 0; k < riders; ++k) {
         std::string look, number;
-        if (!read_line(d.in, &look) || !read_line(d.in, &number))
-            return fail(sim, name, "a rider's description is cut off");
+        if (!read_line(f, &look) || !read_line(f, &number))
+            return failed("a rider's description is cut off");
         RiderOutfit rider;
         std::string *fields[5] = {&rider.bike, &rider.body_texture, &rider.bike_texture, &rider.wheel_texture,
                                   &rider.head_texture};
         size_t from = 0;
-        for (int f = 0; f < 5 && from <= look.size(); ++f) {
-            size_t bar = f < 4 ? look.find('|', from) : std::string::npos;
-            *fields[f] = look.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+        for (int field = 0; field < 5 && from <= look.size(); ++field) {
+            size_t bar = field < 4 ? look.find('|', from) : std::string::npos;
+            *fields[field] = look.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
             from = bar == std::string::npos ? look.size() + 1 : bar + 1;
         }
         rider.number = number.substr(0, 7);
-        d.riders.push_back(rider);
+        d->riders.push_back(rider);
     }
-    d.version = version;
-    d.block_offset = d.file_size - (long)gf_remaining(d.in);
-    d.time_limit = time_limit;
-    d.laps = laps;
-    d.start_tick = start_tick;
+    if (version >= 6) {
+        // The riders whose controls the demo holds: each once, in order.
+        if (!read_line(f, &line) || line.compare(0, 8, "controls") != 0)
+            return failed("no controls line");
+        const char *at = line.c_str() + 8;
+        while (*at) {
+            char *end = nullptr;
+            long index = strtol(at, &end, 10);
+            if (end == at || *at != ' ' || index < 0 || index >= riders ||
+                (!d->controlled.empty() && index <= d->controlled.back()))
+                return failed("a broken controls line");
+            d->controlled.push_back((int)index);
+            at = end;
+        }
+    }
+    d->version = version;
+    d->block_offset = d->file_size - (long)gf_remaining(f);
+    d->time_limit = time_limit;
+    d->laps = laps;
+    d->start_tick = start_tick;
+    d->first_tick = first_tick;
+    return true;
+}
+
+bool demo_read_block(DemoState *d)
+{
+    size_t want = block_bytes(*d, d->next_block);
+    d->block.resize(want);
+    size_t got = d->at_end || !d->in ? 0 : gf_read(d->in, d->block.data(), want);
+    if (got < want) {
+        d->at_end = true;
+        d->block.resize(got);
+        return false;
+    }
+    ++d->next_block;
+    return true;
+}
+
+bool demo_block_snapshot(const DemoState &d, int rider, RiderSnapshot *out)
+{
+    size_t at = (size_t)rider * SNAPSHOT_BYTES;
+    if (rider < 0 || rider >= (int)d.riders.size() || at + SNAPSHOT_BYTES > d.block.size())
+        return false;
+    memcpy(out->bytes, d.block.data() + at, SNAPSHOT_BYTES);
+    return true;
+}
+
+bool demo_block_controls(const DemoState &d, int controlled, GivenControls *out)
+{
+    size_t at = d.riders.size() * SNAPSHOT_BYTES + (size_t)controlled * CONTROL_BYTES;
+    if (controlled < 0 || controlled >= (int)d.controlled.size() || at + CONTROL_BYTES > d.block.size())
+        return false;
+    ControlRecord record;
+    memcpy(record.bytes, d.block.data() + at, CONTROL_BYTES);
+    return control_decode(record, out);
+}
+
+bool demo_block_checkpoint(const DemoState &d, int controlled, RiderCheckpoint *out)
+{
+    size_t at =
+        d.riders.size() * SNAPSHOT_BYTES + d.controlled.size() * CONTROL_BYTES + (size_t)controlled * CHECKPOINT_BYTES;
+    if (controlled < 0 || controlled >= (int)d.controlled.size() || at + CHECKPOINT_BYTES > d.block.size() ||
+        !checkpoint_block(d.next_block - 1))
+        return false;
+    memcpy(out->bytes, d.block.data() + at, CHECKPOINT_BYTES);
     return true;
 }
 
 int demo_tick_count(const DemoState &d)
 {
-    long tick_bytes = (long)d.riders.size() * SNAPSHOT_BYTES;
-    if (!d.in || tick_bytes == 0 || d.file_size < d.block_offset)
+    if (!d.in || d.riders.empty() || d.file_size < d.block_offset)
         return 0;
-    return (int)((d.file_size - d.block_offset) / tick_bytes);
+    // Whole blocks: by their size without checkpoints, then one less while
+    // the checkpoints they carry do not fit.
+    long plain = (long)(d.riders.size() * SNAPSHOT_BYTES + d.controlled.size() * CONTROL_BYTES);
+    int blocks = (int)((d.file_size - d.block_offset) / plain);
+    while (blocks > 0 && block_start(d, blocks) > d.file_size)
+        --blocks;
+    return blocks;
 }
 
 void demo_close(Sim *sim)
@@ -252,26 +395,18 @@ void demo_play_tick(Sim *sim)
     DemoState &d = sim->demo;
     if (!d.in)
         return;
-    size_t want = d.riders.size() * SNAPSHOT_BYTES;
-    uint8_t tick[SLOTS * SNAPSHOT_BYTES];
-    size_t got = d.at_end ? 0 : gf_read(d.in, tick, want);
-    if (got < want)
-        d.at_end = true;
-    else
+    if (demo_read_block(&d))
         ++d.ticks_played;
-    size_t at = 0;
+    int rider = 0;
     for (int k = 0; k < SLOTS; ++k) {
         RiderSlot &s = sim->race.slots[k];
         if (!s.rider || s.kind != KIND_REPLAYED)
             continue;
-        bool whole = at + SNAPSHOT_BYTES <= got;
-        if (whole) {
-            RiderSnapshot snapshot;
-            memcpy(snapshot.bytes, tick + at, SNAPSHOT_BYTES);
+        RiderSnapshot snapshot;
+        bool whole = demo_block_snapshot(d, rider++, &snapshot);
+        if (whole)
             snapshot_apply(s.rider, sim_track(*sim).terrain, snapshot, 1);
-        }
         s.demo_sound = whole ? 1.0f : 0.0f;
-        at += SNAPSHOT_BYTES;
     }
 }
 
@@ -293,10 +428,10 @@ void demo_seek(Sim *sim, float seconds)
     if (!demo_only_playing(*sim))
         return;
     int target = std::max(0, race.tick + (int)(seconds * TICKS_PER_SECOND) - 2);
-    long offset = d.block_offset + (long)target * (long)d.riders.size() * SNAPSHOT_BYTES;
-    if (!gf_seek(d.in, offset))
+    if (!gf_seek(d.in, block_start(d, target)))
         return;
     d.at_end = false;
+    d.next_block = target;
     target += 2;
     if (target < race.tick) {
         // Back in time: crossings made after the new tick never happened.

@@ -3,19 +3,29 @@
 // last lap and the fastest lap of each track (the ghost).
 //
 // A demo file (".rvdemo", in the home folder):
-//   "RV05 %d %d %d %d\n"   riders R, time limit (ticks), laps, start tick
+//   "RV06 %d %d %d %d %d\n" riders R, time limit (ticks), laps, start tick,
+//                          and the race tick of the first block
 //   "%s\n"                 the track folder
 //   R x "%s|%s|%s|%s|%s\n" bike, riding gear, bike, wheel and helmet
 //                          textures (empty: the bike's own)
 //       "%s\n"             the rider's number
-//   then per tick R snapshots of 39 bytes, in slot order.
+//   "controls%s\n"         " %d" for each of the C riders (by their index
+//                          above) whose controls the demo holds
+//   then one block a tick: R snapshots of 39 bytes in slot order, C
+//   control records, and in every 128th block from the first C checkpoints
+//   (see physics/rider_record.h), the state after that tick.
+// Version 5 demos (no tick number, no controls line, snapshots alone)
+// still play.
 // Each tick's snapshots are written with one write and flushed, so a demo
 // cut off (the game killed, the power gone) plays up to its last tick.
 #pragma once
 
 #include "physics/rider.h"
+#include "physics/rider_record.h"
 #include "platform/tick_math.h"
+#include "race/snapshot.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,9 +59,33 @@ struct DemoState {
     int version = 0;
     long block_offset = 0, file_size = 0;
     int time_limit = 0, laps = 0, start_tick = 14 * TICKS_PER_SECOND;
-    bool at_end = false;  // a tick could not be read whole
-    int ticks_played = 0; // ticks applied since the demo opened
+    int first_tick = 0;                 // the race tick of the first block
+    std::vector<int> controlled;        // the riders whose controls the demo holds
+    bool at_end = false;                // a tick could not be read whole
+    int ticks_played = 0;               // ticks applied since the demo opened
+    int next_block = 0;                 // the block the next read takes
+    std::vector<uint8_t> block;         // the last block read whole
+    int blocks_written = 0;             // recording: blocks written so far
+    std::vector<int> recorded_controls; // recording: the slots whose controls are kept
 };
+
+// Every 128th block of a demo carries checkpoints.
+enum { DEMO_CHECKPOINT_BLOCKS = 128 };
+
+// Reads a demo's header from an open file into `demo`; false, with the
+// reason, when it is not a demo this game plays.
+bool demo_read_header(GameFile *file, DemoState *demo, std::string *why);
+
+// Reads the next block of the demo in `demo.in` into `demo.block`; false
+// (and at_end) when it cannot be read whole.
+bool demo_read_block(DemoState *demo);
+
+// What the last block read holds: a rider's snapshot, and for the demo's
+// Nth controlled rider its controls and (in every 128th block) checkpoint.
+// False when the block has no such part or it is not readable.
+bool demo_block_snapshot(const DemoState &demo, int rider, RiderSnapshot *out);
+bool demo_block_controls(const DemoState &demo, int controlled, GivenControls *out);
+bool demo_block_checkpoint(const DemoState &demo, int controlled, RiderCheckpoint *out);
 
 // Whether a track folder named from outside (a demo, a race server) is a
 // plain name inside the game folders: no separators, no "..", not hidden,

@@ -253,6 +253,54 @@ void riders_pre_step(Sim *sim, Rider *const *riders, int count)
 
 } // namespace
 
+bool riders_step_apart(const Sim &sim)
+{
+    return sim.verifying || (sim.demo.out && !sim.demo.recorded_controls.empty());
+}
+
+namespace
+{
+
+int group_of(int *parent, int slot)
+{
+    while (parent[slot] != slot)
+        slot = parent[slot] = parent[parent[slot]];
+    return slot;
+}
+
+// Steps each group of touching riders alone, from a place in the random
+// sequence of its own (its first slot's and the tick's): what one rider
+// does then follows from its own state and controls alone, so a recorded
+// ride can be ridden again without the others.
+void step_riders_apart(Sim *sim, Rider *const *riders, int count, int *parent)
+{
+    PhysicsWorld &w = sim->physics;
+    for (int k = 0; k < count; ++k)
+        rider_disable(riders[k]);
+    for (int k = 0; k < count; ++k) {
+        int group = group_of(parent, riders[k]->slot);
+        bool first = true;
+        for (int j = 0; j < k; ++j)
+            first &= group_of(parent, riders[j]->slot) != group;
+        if (!first)
+            continue;
+        for (int j = k; j < count; ++j)
+            if (group_of(parent, riders[j]->slot) == group)
+                rider_enable(riders[j]);
+        uint64_t seed = (uint64_t)(unsigned)sim->race.tick * 0x9E3779B97F4A7C15ull ^
+                        (uint64_t)(riders[k]->step_key + 1) * 0xBF58476D1CE4E5B9ull;
+        physics_world_step_part(&w, (unsigned long)(seed >> 32));
+        for (int j = k; j < count; ++j)
+            if (group_of(parent, riders[j]->slot) == group)
+                rider_disable(riders[j]);
+    }
+    for (int k = 0; k < count; ++k)
+        rider_enable(riders[k]);
+    physics_contacts_clear(&w);
+}
+
+} // namespace
+
 void sim_tick(Sim *sim)
 {
     RaceState &race = sim->race;
@@ -264,8 +312,11 @@ void sim_tick(Sim *sim)
     // Controls given from outside reach their riders first.
     for (int k = 0; k < SLOTS; ++k) {
         RiderSlot &s = race.slots[k];
-        if (sim->input_given[k] && s.rider && s.kind != KIND_REPLAYED)
+        sim->given[k] = GivenControls();
+        if (sim->input_given[k] && s.rider && s.kind != KIND_REPLAYED) {
             rider_apply_input(s.rider, sim->inputs[k]);
+            sim->given[k] = {CONTROLS_BEFORE_STEP, sim->inputs[k]};
+        }
         sim->input_given[k] = false;
     }
 
@@ -303,6 +354,9 @@ void sim_tick(Sim *sim)
                     list[count++] = race.slots[k].rider;
         }
     }
+    int parent[SLOTS];
+    for (int k = 0; k < SLOTS; ++k)
+        parent[k] = k;
     if (sim->stages & SIM_RIDER_COLLISIONS) {
         auto speed2 = [](Rider *r) {
             const dReal *v = dBodyGetLinearVel(r->bodies[FRAME]);
@@ -321,8 +375,9 @@ void sim_tick(Sim *sim)
                     continue;
                 const dReal *pb = dBodyGetPosition(list[b]->bodies[FRAME]);
                 double dx = pa[0] - pb[0], dy = pa[1] - pb[1], dz = pa[2] - pb[2], within = reach[a] + reach[b];
-                if (dx * dx + dy * dy + dz * dz < within * within)
-                    rider_collide(list[a], list[b], reach[b], race.tick);
+                if (dx * dx + dy * dy + dz * dz < within * within &&
+                    rider_collide(list[a], list[b], reach[b], race.tick))
+                    parent[group_of(parent, list[a]->slot)] = group_of(parent, list[b]->slot);
             }
         }
     }
@@ -332,7 +387,10 @@ void sim_tick(Sim *sim)
     workers_post(
         sim->workers, 1, [](void *context, int) { roost_update(static_cast<Sim *>(context)); }, sim);
     remote_save_velocities(sim);
-    physics_world_step(&sim->physics);
+    if (riders_step_apart(*sim))
+        step_riders_apart(sim, list, count, parent);
+    else
+        physics_world_step(&sim->physics);
     remote_restore_velocities(sim);
     workers_finish(sim->workers);
 
@@ -347,6 +405,8 @@ void sim_tick(Sim *sim)
                 RiderInput input = rider_current_input(*s.rider);
                 c.drive(*sim, k, c.state, &input);
                 rider_apply_input(s.rider, input);
+                sim->given[k].when |= CONTROLS_AFTER_STEP;
+                sim->given[k].input = input;
             }
             set_course_aim(*sim, s);
             rider_step(s.rider, s.kind != KIND_REPLAYED, race.tick);
@@ -383,6 +443,17 @@ void sim_tick(Sim *sim)
     if (race.results_final && !race.results_reported) {
         race.results_reported = true;
         sim_report_results(sim);
+    }
+}
+
+void race_set_tick(Sim *sim, int tick)
+{
+    RaceState &race = sim->race;
+    race.tick = tick;
+    float down = tick <= race.start_tick ? 0 : 8.0f * TICK_SECONDS_F * (float)(tick - race.start_tick);
+    for (size_t k = 0; k < gate_pieces(*sim); ++k) {
+        race.gate_raise[k] = std::max(0.0f, 1 - down);
+        show_gate_raise(sim, k);
     }
 }
 

@@ -52,6 +52,7 @@ struct RiderSlot {
     SlotKind kind = KIND_REPLAYED;
     int player = -1;             // the local player riding it (0: player 1), -1 none
     float demo_sound = 1;        // a replayed rider's engine: 0 once its demo has run out
+    bool keeps_controls = false; // demos keep its controls beside a player's (the test pilot's)
     int next_gate = 0;           // timing gates passed, in the gate sequence
     std::vector<int> gate_ticks; // the tick each gate was passed
     bool finished = false;
@@ -154,6 +155,7 @@ struct Sim {
     SlotController controllers[SLOTS];
     RiderInput inputs[SLOTS];     // controls given for the next tick
     bool input_given[SLOTS] = {}; // whether inputs[slot] is waiting
+    GivenControls given[SLOTS];   // the controls each rider was given in the last tick, for demos
     unsigned stages = SIM_ALL_STAGES;
     // Makes the controller of a robot slot at race start (none: robots
     // stand still); the robot riders install theirs.
@@ -167,6 +169,8 @@ struct Sim {
     ResultsHook results_hook;
     RoostState roost;    // the dirt in flight
     NetworkRace network; // the server's race, when connected
+    // Set while a recorded ride is ridden again (see riders_step_apart).
+    bool verifying = false;
     // Threads for the riders' contact searches (null: the caller's alone);
     // the results are the same on any number.
     Workers *workers = nullptr;
@@ -221,6 +225,17 @@ void sim_report_results(Sim *sim);
 
 // Runs one tick.
 void sim_tick(Sim *sim);
+
+// Whether the tick steps each group of touching riders apart, each from a
+// place in the random sequence of its own, so that a recorded rider's
+// ride follows from its own controls alone: while a recording keeps
+// riders' controls, and while a recorded ride is ridden again. Otherwise
+// the world steps whole, as it always has.
+bool riders_step_apart(const Sim &sim);
+
+// Moves the race's clock to a tick, the starting gate standing as it would
+// have at it.
+void race_set_tick(Sim *sim, int tick);
 
 // Skips a demo being played forward (seconds > 0) or rewinds it, while only
 // a demo is playing: `accurate` runs the ticks forward instead of seeking.

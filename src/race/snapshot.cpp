@@ -191,6 +191,35 @@ RiderSnapshot snapshot_encode(const Rider &r, const Terrain &t)
     return s;
 }
 
+SnapshotDifference snapshot_difference(const RiderSnapshot &a, const RiderSnapshot &b, const Terrain &t)
+{
+    SnapshotDifference d;
+    double w = terrain_side(t), y0 = t.min_height;
+    const uint8_t *x = a.bytes, *y = b.bytes;
+    double chassis[3] = {field(x, AT_X, 3, 0, w) - field(y, AT_X, 3, 0, w),
+                         field(x, AT_Y, 3, y0, y0 + w) - field(y, AT_Y, 3, y0, y0 + w),
+                         field(x, AT_Z, 3, 0, w) - field(y, AT_Z, 3, 0, w)};
+    for (int i = 0; i < 3; ++i) {
+        double torso = field(x, AT_TORSO + 2 * i, 2, -16, 16) - field(y, AT_TORSO + 2 * i, 2, -16, 16);
+        d.position = std::max({d.position, std::fabs(chassis[i]), std::fabs(chassis[i] + torso)});
+    }
+    for (int at : {AT_QUAT, AT_TORSO_QUAT}) {
+        double qa[4], qb[4];
+        get_quaternion(x, at, qa);
+        get_quaternion(y, at, qb);
+        // q and -q are one orientation.
+        double same = 0, opposite = 0;
+        for (int k = 0; k < 4; ++k) {
+            same = std::max(same, std::fabs(qa[k] - qb[k]));
+            opposite = std::max(opposite, std::fabs(qa[k] + qb[k]));
+        }
+        d.orientation = std::max(d.orientation, std::min(same, opposite));
+    }
+    // Gear, or 7 while crashed.
+    d.state = (x[AT_STATE] & 7) != (y[AT_STATE] & 7);
+    return d;
+}
+
 void snapshot_ground_point(const RiderSnapshot &snapshot, double side, float *x, float *z)
 {
     side = side > 0 ? side : 1;

@@ -44,6 +44,15 @@ void snapshot_ground_point(const RiderSnapshot &snapshot, double side, float *x,
 // one applied) also sets the bodies' velocities from the way they moved.
 void snapshot_apply(Rider *rider, const Terrain &terrain, const RiderSnapshot &snapshot, int ticks);
 
+// How far apart two snapshots of a rider are on a terrain: the chassis'
+// and the torso's positions (ft), the largest difference of an orientation
+// component, and whether the gear or the crash differ.
+struct SnapshotDifference {
+    double position = 0, orientation = 0;
+    bool state = false;
+};
+SnapshotDifference snapshot_difference(const RiderSnapshot &a, const RiderSnapshot &b, const Terrain &terrain);
+
 // A snapshot between a (older) and b (newer) at t in 0..1.
 RiderSnapshot snapshot_lerp(const RiderSnapshot &a, const RiderSnapshot &b, float t);
 

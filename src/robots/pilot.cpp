@@ -61,11 +61,22 @@ void pilot_take(Sim *sim, int slot, float pace)
     Pilot *pilot = new Pilot;
     pilot->pace = pace;
     pilot->log.start_tick = sim->race.start_tick;
-    // The pilot rides with a player's default bike setup, as a person does:
-    // its laps teach the robots' lines.
+    // The pilot rides as a player who turned Stability down to 40 does:
+    // direct steering, which its own steering is made for, with the
+    // default slow-speed damping. Its laps teach the robots' lines.
     if (Rider *r = sim->race.slots[slot].rider) {
-        apply_bike_setup(r, BikeSetup());
+        BikeSetup setup;
+        stability_preset(&setup, 40);
+        setup.slow_damping_factor = BikeSetup().slow_damping_factor;
+        apply_bike_setup(r, setup);
         r->personality = 0;
+        // Demos keep its controls as a player's; a recording just begun
+        // starts again to hold them.
+        sim->race.slots[slot].keeps_controls = true;
+        if (sim->demo.out && sim->demo.blocks_written <= 1) {
+            demo_record_start(sim);
+            demo_record_tick(sim);
+        }
     }
     SlotController c;
     c.drive = pilot_drive;

@@ -5,6 +5,7 @@
 // never fails: anything unreadable leaves the setting as it was.
 #pragma once
 
+#include "physics/aids.h"
 #include "race/slots.h"
 
 #include <string>
@@ -135,6 +136,48 @@ struct Config {
     MenuItem rumble;              // 0: off
     std::vector<PadSetting> pads; // one per device seen, kept when unplugged
 };
+
+// What the choices hold, in the order of their names.
+enum GateChoice { GATE_EMPTY, GATE_HUMAN, GATE_ROBOT, GATE_ROBOT_2_STROKE, GATE_ROBOT_4_STROKE };
+enum VideoModeChoice { VIDEO_BORDERLESS, VIDEO_WINDOWED }; // then the display's modes, full-screen
+enum PlaybackChoice { PLAYBACK_ONLY, PLAYBACK_RACE_AGAINST, PLAYBACK_LAP_ANALYSIS };
+enum GhostChoice { GHOST_OWN_BEST, GHOST_SERVER_RECORD };
+enum BrakeChoice { BRAKE_NORMAL, BRAKE_ANTILOCK };
+enum SplitChoice { SPLIT_SIDE_BY_SIDE, SPLIT_STACKED };
+enum FrameCapChoice { FRAME_CAP_OFF, FRAME_CAP_DISPLAY_RATE = 5 };
+
+// A No/Yes choice's answer.
+inline bool config_yes(const MenuItem &item)
+{
+    return item.index == 1;
+}
+
+// One setting of a Config as the file and the menus know it: its key in
+// "@config", where the Config keeps it (a menu item or a plain integer),
+// its row as a new player finds it (label, kind, default, range or names;
+// an integer's default in `value`), and the bike setup value a slider
+// stores, if any.
+struct Setting {
+    std::string key;
+    MenuItem *item;
+    int *integer;
+    MenuItem row;
+    float BikeSetup::*setup;
+};
+
+// Every setting of a Config in file order, bound to it: the one
+// declaration the defaults, the file's keys and the bike setup come from.
+std::vector<Setting> config_settings(Config *config);
+
+// The key prefix of a pad's own setting ("dead_zone.<device>").
+constexpr const char *pad_setting_prefix = "dead_zone.";
+
+// Reads a binding as the file writes it: "(k)<key>", "(<lo>,<hi>)<axis>",
+// or nothing (unbound).
+void config_read_binding(ControlBinding *binding, const char *text);
+
+// The stored bike setup as the physics takes it.
+BikeSetup bike_setup(const Config &config);
 
 // The binding sets of a Config: the keys, the pad's and the second keys.
 inline MenuItem *binding_set(Config *config, int set)

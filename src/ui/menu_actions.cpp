@@ -55,7 +55,7 @@ void start_new_race(Menus *m, MenuContext *ctx)
     last = LastRace();
     last.known = true;
     std::copy(lineup, lineup + SLOTS, last.lineup);
-    last.record = c->record.index == 1;
+    last.record = config_yes(c->record);
     last.time_limit = (int)c->minutes.value * 60 * TICKS_PER_SECOND;
     last.laps = (int)c->laps.value;
     last.skill = c->skill.index;
@@ -88,7 +88,7 @@ void start_time_trial(Menus *m, MenuContext *ctx)
     // The ghost: the own fastest lap, or a server's record lap of the track
     // when one was downloaded.
     std::string record = server_ghost_demo(last.track_folder);
-    bool server_record = ctx->config->trial_ghost.index == 1;
+    bool server_record = ctx->config->trial_ghost.index == GHOST_SERVER_RECORD;
     GameFile *f = server_record ? gf_open(record.c_str(), "rb") : nullptr;
     gf_close(f);
     if (server_record && !f)
@@ -106,15 +106,15 @@ void start_playback(Menus *m, MenuContext *ctx, int entry)
     int *lineup = ctx->lineup;
     std::fill(lineup, lineup + SLOTS, 0);
     bool record = false;
-    if (c->playback_mode.index == 1) { // Race Against
+    if (c->playback_mode.index == PLAYBACK_RACE_AGAINST) {
         int human = 0;
         for (int i = 0; i < SLOTS; ++i)
-            if (c->slots[i].index == 1) {
+            if (c->slots[i].index == GATE_HUMAN) {
                 human = i;
                 break;
             }
         lineup[human] = 1;
-        record = c->record.index == 1;
+        record = config_yes(c->record);
         if (record && file == default_demo) {
             show_message(_("Can't record and play from same file - recording disabled"));
             record = false;
@@ -147,7 +147,7 @@ void connect_or_disconnect(Menus *m, MenuContext *ctx)
     m->history_browse = -1;
     net->server = text;
     net->player_name = c->name.text;
-    net->record_demo = c->record.index == 1;
+    net->record_demo = config_yes(c->record);
     menu_set_page(m, PAGE_CLOSED);
 }
 
@@ -226,7 +226,7 @@ void menu_act(Menus *m, MenuContext *ctx, const MenuRow &r)
                     ctx->net->description_changed = true;
             }
         } else if (m->page == PAGE_PLAYBACK && ctx->demos && r.entry < (int)ctx->demos->files.size()) {
-            if (ctx->config->playback_mode.index == 2)
+            if (ctx->config->playback_mode.index == PLAYBACK_LAP_ANALYSIS)
                 analysis_open(m, "@" + ctx->demos->files[(size_t)r.entry]);
             else
                 start_playback(m, ctx, r.entry);
@@ -255,7 +255,7 @@ void menu_act(Menus *m, MenuContext *ctx, const MenuRow &r)
         if (!s || (entered && list.entered_series == list.selected) || s->completed >= (int)s->events.size())
             break;
         before_race(m, ctx);
-        bool record = ctx->config->record.index == 1;
+        bool record = config_yes(ctx->config->record);
         int event = s->completed;
         // The players of a series begun are the standings' own.
         list.players = ctx->config->players.index + 1;

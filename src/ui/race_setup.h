@@ -10,9 +10,6 @@ struct Config;
 struct Sim;
 struct TrackList;
 
-// The stored bike setup as the physics takes it.
-BikeSetup bike_setup(const Config &config);
-
 // The player's bike, number and skins as the configuration has them.
 RiderOutfit player_outfit(const Config &config);
 

@@ -86,12 +86,15 @@ TEST_F(Demos, ARecordedRacePlaysBackAsItWasRidden)
     int gates = race.slots[0].next_gate;
     ASSERT_GT(gates, 3) << "the pilot got going";
 
-    // One player and three robots: 4 riders of 39 bytes a tick.
+    // One player and three robots: 4 riders of 39 bytes a tick, the
+    // player's controls, and every 128th tick from the first the player's
+    // checkpoint.
     std::string bytes = read_file(demo_file());
-    std::string header = "RV05 4 0 2 " + std::to_string(race.start_tick) + "\nquarry\n";
+    std::string header = "RV06 4 0 2 " + std::to_string(race.start_tick) + " 0\nquarry\n";
     ASSERT_EQ(bytes.compare(0, header.size(), header), 0) << bytes.substr(0, 40);
-    size_t block = bytes.size() - (size_t)(ticks + 1) * 156;
-    EXPECT_EQ(bytes[block - 1], '\n') << "the block follows the last description line";
+    size_t blocks = bytes.find("\ncontrols 0\n") + 12, count = (size_t)ticks + 1;
+    EXPECT_EQ(bytes.size() - blocks, count * (156 + CONTROL_BYTES) + (count + 127) / 128 * CHECKPOINT_BYTES)
+        << "the blocks follow the controls line";
 
     ASSERT_TRUE(play());
     EXPECT_EQ(race.time_limit, 0);
@@ -243,10 +246,11 @@ TEST_F(Demos, ANetworkDemoHoldsEveryRiderASecondBehind)
     demo_record_stop(&sim);
     network.connected = false;
     std::string bytes = read_file(demo_file());
-    std::string header = "RV05 3 0 2 " + std::to_string(race.start_tick) + "\nquarry\n";
+    std::string header = "RV06 3 0 2 " + std::to_string(race.start_tick) + " " + std::to_string(start) + "\nquarry\n";
     ASSERT_EQ(bytes.compare(0, header.size(), header), 0) << bytes.substr(0, 80);
-    EXPECT_NE(bytes.find("kx125||||\n41\nkx125||||\n42\n"), std::string::npos);
-    size_t descriptions = bytes.find("\n42\n") + 4;
+    // No controls: online, every rider is recorded from the snapshots.
+    EXPECT_NE(bytes.find("kx125||||\n41\nkx125||||\n42\ncontrols\n"), std::string::npos);
+    size_t descriptions = bytes.find("\n42\ncontrols\n") + 13;
     EXPECT_EQ(bytes.size() - descriptions, (size_t)(written + 1) * 3 * SNAPSHOT_BYTES);
 }
 

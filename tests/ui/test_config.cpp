@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include <functional>
+#include <set>
 #include <vector>
 
 namespace
@@ -331,6 +332,96 @@ TEST_F(ConfigFile, MissingFileKeepsDefaultsAndWriteKeepsTheOldFileOnFailure)
     }
     EXPECT_EQ(read_file(config_path()), "volume=3\n");
     EXPECT_FALSE(scratch_left(config_path()));
+}
+
+// The aids' defaults are BikeSetup's alone: a new player's stored setup
+// is it, the Stability slider at its default leaves it as it is, and the
+// rider setup a race takes from a new configuration is BikeSetup().
+TEST_F(ConfigFile, TheAidsHaveOneSetOfDefaults)
+{
+    const BikeSetup defaults;
+    auto expect_defaults = [&](const Config &c, const char *when) {
+        BikeSetup stored = bike_setup(c);
+        int values = 0;
+        for (const Setting &s : config_settings(&config))
+            if (s.setup) {
+                EXPECT_EQ(stored.*s.setup, defaults.*s.setup) << s.key << " " << when;
+                ++values;
+            }
+        EXPECT_EQ(values, 32) << "every number of the setup has a setting";
+        EXPECT_EQ(stored.arcade, defaults.arcade) << when;
+        EXPECT_EQ(stored.front_antilock, defaults.front_antilock) << when;
+        EXPECT_EQ(stored.rear_antilock, defaults.rear_antilock) << when;
+        EXPECT_EQ(stored.stop_wheelies, defaults.stop_wheelies) << when;
+        EXPECT_EQ(stored.auto_shift, defaults.auto_shift) << when;
+        EXPECT_EQ(stored.auto_dab, defaults.auto_dab) << when;
+    };
+    expect_defaults(config, "new");
+    EXPECT_EQ(config.stability.value, 100);
+    apply_stability(&config, (int)config.stability.value); // as the game starts
+    expect_defaults(config, "at start");
+
+    // Between the presets the values blend; 90 is halfway to direct steering.
+    BikeSetup b;
+    stability_preset(&b, 90);
+    EXPECT_FLOAT_EQ(b.direct_steering, 0.5f);
+    EXPECT_FLOAT_EQ(b.roll_damping, 77.5f);
+    stability_preset(&b, 0);
+    EXPECT_FLOAT_EQ(b.roll_limit_angle, 90);
+    // The aids a rider starts with, which robots keep: direct steering and
+    // no slow-speed damping.
+    BikeSetup bare = bare_bike_setup();
+    EXPECT_EQ(bare.direct_steering, 1);
+    EXPECT_EQ(bare.slow_damping_factor, 1);
+}
+
+// Each setting is declared once: keys are unique, a new Config holds every
+// declared default, and any value of any setting is written and read back.
+TEST_F(ConfigFile, EverySettingIsDeclaredOnceAndReadsBack)
+{
+    pad_setting(&config, "Pad-1234");
+    std::vector<Setting> settings = config_settings(&config);
+    std::set<std::string> keys;
+    for (const Setting &s : settings) {
+        EXPECT_TRUE(keys.insert(s.key).second) << s.key << " declared twice";
+        if (s.integer) {
+            EXPECT_EQ(*s.integer, (int)s.row.value) << s.key;
+            *s.integer = (int)s.row.value + 7;
+            continue;
+        }
+        MenuItem &item = *s.item;
+        EXPECT_STREQ(item.label, s.row.label) << s.key;
+        EXPECT_EQ(item.kind, s.row.kind) << s.key;
+        switch (item.kind) {
+        case ITEM_SLIDER:
+            EXPECT_EQ(item.value, s.row.value) << s.key;
+            slider_set(&item, item.value == item.maximum ? item.minimum : item.maximum);
+            break;
+        case ITEM_CHOICE:
+            EXPECT_EQ(item.index, s.row.index) << s.key;
+            if (item.names.size() < 2)
+                break; // skins, devices and displays: offered by the machine, tested above
+            item.index = item.index == (int)item.names.size() - 1 ? 0 : (int)item.names.size() - 1;
+            break;
+        case ITEM_TEXT:
+            EXPECT_EQ(item.text, s.row.text) << s.key;
+            item.text = "Set " + s.key.substr(0, std::max(item.max_length - 4, 0));
+            item.text.resize(std::min<size_t>(item.text.size(), (size_t)item.max_length));
+            break;
+        case ITEM_BINDING:
+            EXPECT_EQ(item.binding.key_name, s.row.binding.key_name) << s.key;
+            EXPECT_EQ(item.binding.axis_name, s.row.binding.axis_name) << s.key;
+            item.binding = {name_intern(("key " + s.key).c_str()), 0, nullptr, nullptr, 0, 1};
+            break;
+        }
+    }
+    std::string first = written();
+
+    Config again;
+    config_defaults(&again);
+    config_read(&again);
+    ASSERT_TRUE(config_write(&again));
+    EXPECT_EQ(read_file(config_path()), first);
 }
 
 } // namespace

@@ -28,6 +28,12 @@
 // (--races of them, default 1), and it prints the message lines, which
 // remote riders it saw moving, each race's results and its traffic.
 //
+// With --verify DEMO [--slot N|#NUMBER] [--lap L] it rides the demo's
+// rider (by default the first whose controls it holds) again from its
+// checkpoints and controls: "verified" (status 0) or "refused: second S:
+// WHAT" (status 1), and the processor time it took; a demo it cannot read
+// is status 2.
+//
 // With --analyse DEMO it plays the demo and compares a rider's lap with a
 // reference lap: a picture (--plot FILE, PNG) and the samples (--csv FILE);
 // a demo that cannot be played, or a slot or lap it does not have, is
@@ -48,6 +54,7 @@
 #include "sim_analyse.h"
 #include "sim_connect.h"
 #include "sim_series.h"
+#include "sim_verify.h"
 #include "track/terrain.h"
 #include "track/track.h"
 
@@ -69,7 +76,8 @@ const char usage_text[] = "usage: rutvale-sim [OPTION]...\n"
                           "       rutvale-sim --connect HOST[:PORT] [OPTION]...\n"
                           "       rutvale-sim --servers [--list-service HOST[:PORT]]\n"
                           "       rutvale-sim --analyse DEMO [--slot N|#NUMBER] [--lap L] [--against RIDER:LAP] "
-                          "[--against-demo DEMO] --plot FILE [--csv FILE]\n";
+                          "[--against-demo DEMO] --plot FILE [--csv FILE]\n"
+                          "       rutvale-sim --verify DEMO [--slot N|#NUMBER] [--lap L]\n";
 
 // Everything the command line sets.
 struct SimOptions {
@@ -84,6 +92,8 @@ struct SimOptions {
     ServersOptions servers;
     AnalyseOptions analyse;
     SeriesOptions series;
+    VerifyCommand verify;
+    bool slot_given = false;
 };
 
 std::vector<CommandOption> option_table(SimOptions *o)
@@ -158,16 +168,22 @@ std::vector<CommandOption> option_table(SimOptions *o)
         text("--password", "TEXT", "the server's password", &c->password),
         name("--analyse", "DEMO", "analyse a lap of a demo (with --plot and --csv)", &o->analyse.demo,
              "--analyse needs a demo file"),
-        CommandOption{"--slot", "N|#NUMBER",
-                      "with --analyse: the rider, the demo's Nth in gate order from 0 or by number (default 0)",
-                      [o](const char *v) {
-                          o->analyse.rider = v;
-                          return v[0] == '#' ? v[1] != '\0'
-                                             : v[0] != '\0' && strspn(v, "0123456789") == strlen(v) && strlen(v) < 3;
-                      },
-                      "--slot needs a rider: 0 to 39 or #NUMBER"},
-        number("--lap", "L", "with --analyse: the lap (default the fastest)", 1, 100000, &o->analyse_lap,
-               "--lap needs a lap number", true),
+        name("--verify", "DEMO", "ride a demo's rider again from its controls and say whether it rode the same",
+             &o->verify.demo, "--verify needs a demo file"),
+        flag("--seconds-list", "with --verify: print how each second compared", &o->verify.details),
+        CommandOption{
+            "--slot", "N|#NUMBER",
+            "with --analyse or --verify: the rider, the demo's Nth in gate order from 0 or by number (default 0)",
+            [o](const char *v) {
+                o->analyse.rider = v;
+                o->slot_given = true;
+                return v[0] == '#' ? v[1] != '\0'
+                                   : v[0] != '\0' && strspn(v, "0123456789") == strlen(v) && strlen(v) < 3;
+            },
+            "--slot needs a rider: 0 to 39 or #NUMBER"},
+        number("--lap", "L",
+               "with --analyse: the lap (default the fastest); with --verify: the lap (default every second)", 1,
+               100000, &o->analyse_lap, "--lap needs a lap number", true),
         CommandOption{
             "--against", "RIDER:LAP",
             "with --analyse: the reference lap (RIDER N or #NUMBER; LAP \"best\" or 0: the fastest)",
@@ -520,6 +536,12 @@ int main(int argc, char **argv)
         if (o.seconds_given)
             o.series.seconds = o.seconds;
         return run_series(o.series);
+    }
+    if (!o.verify.demo.empty()) {
+        o.verify.lap = (int)o.analyse_lap;
+        if (o.slot_given)
+            o.verify.rider = o.analyse.rider;
+        return run_verify(o.verify);
     }
     if (!o.analyse.demo.empty()) {
         o.analyse.lap = (int)o.analyse_lap;
