@@ -367,15 +367,14 @@ bool checkpoint_restore(Rider *rider, PhysicsWorld *world, const RiderCheckpoint
     if (e.mass_distribution != rider->rider_mass_distribution)
         rider_set_mass_distribution(rider, e.mass_distribution);
     r.rider_mass_distribution = e.mass_distribution;
-    // A mount laid out the same stays: laying it out again would move it by
-    // a hair.
-    bool same_mount = dJointGetBody(rider->joints[RIDER_MOUNT], 0) != nullptr &&
-                      memcmp(rider->mount_poses, r.mount_poses, sizeof r.mount_poses) == 0;
-    if (e.mounted && !same_mount) {
+    // The mount is laid out again from the poses it was laid out in: the
+    // recording does the same at every checkpoint, so both rides hold the
+    // very same layout.
+    if (e.mounted) {
         set_pose(rider->bodies[RIDER_TORSO], r.mount_poses[0], r.mount_poses[0] + 3);
         set_pose(rider->bodies[FRAME], r.mount_poses[1], r.mount_poses[1] + 3);
         rider_remount(rider);
-    } else if (!e.mounted) {
+    } else {
         dJointAttach(rider->joints[RIDER_MOUNT], nullptr, nullptr);
     }
     r.last_rider_contact_tick = e.contact_age < 0 ? -1 : race_tick - e.contact_age;
@@ -406,6 +405,13 @@ int checkpoint_contact_age(const RiderCheckpoint &checkpoint)
     Rider r = {};
     Extra e;
     return read_checkpoint(checkpoint, &r, &e) ? e.contact_age : -1;
+}
+
+bool checkpoint_crashed(const RiderCheckpoint &checkpoint)
+{
+    Rider r = {};
+    Extra e;
+    return read_checkpoint(checkpoint, &r, &e) && (r.crash_timer > 0 || !e.mounted);
 }
 
 int checkpoint_tick(const RiderCheckpoint &checkpoint)

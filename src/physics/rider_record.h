@@ -63,6 +63,9 @@ int checkpoint_tick(const RiderCheckpoint &checkpoint);
 // unreadable checkpoint).
 int checkpoint_contact_age(const RiderCheckpoint &checkpoint);
 
+// Whether the rider is down (crashed, or off the bike).
+bool checkpoint_crashed(const RiderCheckpoint &checkpoint);
+
 // How far apart two checkpoints of a rider are.
 struct CheckpointDifference {
     double position = 0;         // the largest of any body, ft

@@ -129,7 +129,6 @@ VerifyReport verify_demo(const std::string &demo, const VerifyOptions &o)
         return error("can't play the demo '" + demo + "'");
     // Its riders move from the verifier's own reading of the file.
     demo_close(&sim);
-    race_set_tick(&sim, r.first_tick);
     RiderSlot &own = sim.race.slots[v.slot];
     if (!own.rider)
         return error("the demo's rider " + std::to_string(v.slot) + " has no bike");
@@ -170,7 +169,13 @@ VerifyReport verify_demo(const std::string &demo, const VerifyOptions &o)
                 // again, and what it left behind takes seconds to die away.
                 int age = checkpoint_contact_age(checkpoint);
                 second->contact = age >= 0 && age <= CONTACT_WAKE_SECONDS * DEMO_CHECKPOINT_BLOCKS;
+                second->down = checkpoint_crashed(checkpoint);
             }
+            // The race's clock is the recording's from its first checkpoint
+            // on (a lap recorded from the lap line starts a tick after its
+            // header was written).
+            if (block == 0)
+                race_set_tick(&sim, checkpoint_tick(checkpoint));
             // The next second starts from the recorded state put back, as
             // the recording rode on from it: each second stands on its own.
             if (checkpoint_tick(checkpoint) != sim.race.tick ||

@@ -29,6 +29,7 @@ struct VerifiedSecond {
     double snapshot_orientation = 0;
     bool snapshot_state = false; // a tick's gear or crash differed
     bool contact = false;        // the rider touched another rider in it
+    bool down = false;           // the rider was down at its end
     std::string refused;         // why it does not verify; empty: it does
 };
 

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -295,17 +296,27 @@ TEST_F(Demos, ASlowerLapNeverReplacesTheGhost)
     ASSERT_GT(lap, 0);
     ASSERT_TRUE(demo_open(&sim, "@quarry/fastlap.rvdemo"));
     EXPECT_NEAR(demo_tick_count(sim.demo) - 1, lap, 1) << "a lap demo holds its lap's ticks";
-    size_t header = (size_t)sim.demo.block_offset;
+    // The lap as a demo of the older kind, snapshots alone, which a ghost
+    // may still be.
+    std::string bytes = "RV05 1 0 1000 " + std::to_string(sim.demo.start_tick) + "\nquarry\n";
+    bytes += "crf250(2009)||||\n999\n";
+    std::string header = bytes;
+    std::vector<std::string> ticks;
+    while (demo_read_block(&sim.demo))
+        ticks.push_back(std::string(sim.demo.block.begin(), sim.demo.block.begin() + SNAPSHOT_BYTES));
     demo_close(&sim);
+    for (const std::string &t : ticks)
+        bytes += t;
     // A ghost twice as quick as the pilot: every other tick of its lap.
-    std::string bytes = read_file(fastest), quick = bytes.substr(0, header);
-    for (size_t at = header; at + SNAPSHOT_BYTES <= bytes.size(); at += 2 * SNAPSHOT_BYTES)
-        quick += bytes.substr(at, SNAPSHOT_BYTES);
+    std::string quick = header;
+    for (size_t k = 0; k < ticks.size(); k += 2)
+        quick += ticks[k];
     write_file(fastest, quick);
     EXPECT_GT(first_lap(), lap / 2);
     EXPECT_EQ(read_file(fastest), quick) << "a slower lap replaced the ghost";
-    // A ghost slower than the pilot gives way.
-    std::string slow = bytes + std::string((size_t)TICKS_PER_SECOND * SNAPSHOT_BYTES, '\0');
+    // A ghost far slower than the pilot (whose ride goes otherwise beside
+    // another ghost) gives way.
+    std::string slow = bytes + std::string((size_t)60 * TICKS_PER_SECOND * SNAPSHOT_BYTES, '\0');
     write_file(fastest, slow);
     EXPECT_GT(first_lap(), 0);
     EXPECT_NE(read_file(fastest), slow) << "a quicker lap did not become the ghost";

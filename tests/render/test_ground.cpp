@@ -284,6 +284,8 @@ TEST_F(GameScene, NoRiderLeavesTheWorldAndTheWorldGoesOnToTheHorizon)
         sim_create(&sim, &track);
         int lineup[SLOTS] = {LINEUP_HUMAN};
         sim.settings.track_folder = folder;
+        // The steering below turns the bars directly, as at Stability 40.
+        stability_preset(&sim.settings.setup, 40);
         ASSERT_TRUE(race_start(&sim, lineup, false, false, 0, 3, 0, 1));
         const Terrain &ground = sim_track(sim).terrain;
         const float size = (float)(ground.points_per_side - 1) * ground.spacing;

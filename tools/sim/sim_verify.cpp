@@ -59,7 +59,10 @@ int run_verify(const VerifyCommand &c)
                 "second %d: ticks %d, snapshot %.3g ft %.3g, end %s%.3g ft %.3g ft/s %.3g %.3g rad/s %.3g rpm%s%s%s\n",
                 s.second, s.ticks, s.snapshot_position, s.snapshot_orientation, s.has_end ? "" : "(none) ",
                 s.end.position, s.end.velocity, s.end.orientation, s.end.angular_velocity, s.end.engine,
-                s.contact ? ", contact" : "", s.refused.empty() ? "" : ": ", s.refused.c_str());
+                s.contact ? ", contact"
+                : s.down  ? ", down"
+                          : "",
+                s.refused.empty() ? "" : ": ", s.refused.c_str());
     printf("%s\n", report.message.c_str());
     int ticks = 0;
     for (const VerifiedSecond &s : report.seconds)
