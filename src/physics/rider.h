@@ -135,6 +135,9 @@ struct Rider {
     // the last one): a checkpoint makes them again.
     FrameMotor frame_motors[MAX_FRAME_MOTORS];
     int frame_motor_count;
+    // The contacts its own step made for the next world step (the ropes and
+    // body contacts of a crash): a checkpoint makes them again.
+    std::vector<MadeContact> made_contacts;
     // Where its steps draw from the random sequence when riders step apart
     // (its start slot; kept by checkpoints).
     int step_key;

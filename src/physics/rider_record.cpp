@@ -154,6 +154,24 @@ void set_joint_parameters(Rider *r, const double v[JOINT_PARAMETERS])
     dJointSetHinge2Param(mount, dParamSuspensionCFM, v[9]);
 }
 
+// A contact the rider's own step made for the next world step, by the
+// rider's bodies it joins (-1: the world).
+enum { MAX_MADE_CONTACTS = 24 };
+struct StoredContact {
+    int mode;
+    double mu, soft_erp, soft_cfm, pos[3], normal[3], depth;
+    int8_t a, b;
+    int16_t spare;
+};
+
+int8_t body_index(const Rider &r, dBodyID body)
+{
+    for (int k = 0; k < RIDER_BODIES; ++k)
+        if (r.bodies[k] == body)
+            return (int8_t)k;
+    return -1;
+}
+
 // What a checkpoint holds beside the rider's own fields.
 struct Extra {
     int race_tick = 0;
@@ -163,6 +181,8 @@ struct Extra {
     uint8_t mounted = 0;
     float mass_distribution = 0;
     double joints[JOINT_PARAMETERS] = {};
+    int made_count = 0;
+    StoredContact made[MAX_MADE_CONTACTS] = {};
 };
 
 // Writes (or reads and checks) the whole record through one list of
@@ -220,6 +240,21 @@ void walk(Cursor *c, Rider &r, Extra *e)
     c->integer(&r.frame_motor_count, 0, MAX_FRAME_MOTORS);
     c->integer(&r.step_key, 0, 1 << 20);
     c->numbers(e->joints, 1e9);
+    c->integer(&e->made_count, 0, MAX_MADE_CONTACTS);
+    for (StoredContact &m : e->made) {
+        c->integer(&m.mode, 0, 1 << 16);
+        c->number(&m.mu, 1e9);
+        c->number(&m.soft_erp, 1e3);
+        c->number(&m.soft_cfm, 1e3);
+        c->numbers(m.pos, 1e6);
+        c->numbers(m.normal, 2);
+        c->number(&m.depth, 1e3);
+        c->raw(&m.a);
+        c->raw(&m.b);
+        c->raw(&m.spare);
+        if (c->reading)
+            c->sane &= m.a >= -1 && m.a < RIDER_BODIES && m.b >= -1 && m.b < RIDER_BODIES;
+    }
     for (FrameMotor &m : r.frame_motors) {
         c->numbers(m.axis, 2);
         c->number(&m.velocity, 1e4);
@@ -338,6 +373,18 @@ RiderCheckpoint checkpoint_take(const Rider &rider, const PhysicsWorld &world, i
     e.mounted = dJointGetBody(rider.joints[RIDER_MOUNT], 0) != nullptr;
     e.mass_distribution = rider.rider_mass_distribution;
     joint_parameters(rider, e.joints);
+    for (const MadeContact &m : rider.made_contacts) {
+        if (e.made_count == MAX_MADE_CONTACTS)
+            break;
+        StoredContact &s = e.made[e.made_count++];
+        const dContact &k = m.contact;
+        s.mode = k.surface.mode;
+        s.mu = k.surface.mu, s.soft_erp = k.surface.soft_erp, s.soft_cfm = k.surface.soft_cfm;
+        std::copy(k.geom.pos, k.geom.pos + 3, s.pos);
+        std::copy(k.geom.normal, k.geom.normal + 3, s.normal);
+        s.depth = k.geom.depth;
+        s.a = body_index(rider, m.a), s.b = body_index(rider, m.b);
+    }
     Cursor c{record.bytes, record.bytes + CHECKPOINT_BYTES, false};
     walk(&c, r, &e);
     return record;
@@ -394,6 +441,24 @@ bool checkpoint_restore(Rider *rider, PhysicsWorld *world, const RiderCheckpoint
         dBodySetForce(body, b.force[0], b.force[1], b.force[2]);
         dBodySetTorque(body, b.torque[0], b.torque[1], b.torque[2]);
     }
+    // The contacts its step made for the next step are the checkpoint's,
+    // made again before its motors, as the step makes them.
+    for (const MadeContact &m : rider->made_contacts)
+        dJointAttach(m.joint, nullptr, nullptr);
+    rider->made_contacts.clear();
+    world->made = &rider->made_contacts;
+    for (int k = 0; k < e.made_count; ++k) {
+        const StoredContact &s = e.made[k];
+        dContact c = {};
+        c.surface.mode = s.mode;
+        c.surface.mu = s.mu, c.surface.soft_erp = s.soft_erp, c.surface.soft_cfm = s.soft_cfm;
+        std::copy(s.pos, s.pos + 3, c.geom.pos);
+        std::copy(s.normal, s.normal + 3, c.geom.normal);
+        c.geom.depth = s.depth;
+        physics_contact(world, nullptr, c, s.a >= 0 ? rider->bodies[s.a] : nullptr,
+                        s.b >= 0 ? rider->bodies[s.b] : nullptr);
+    }
+    world->made = nullptr;
     rider_remake_frame_motors(rider, motors, motor_count);
     set_joint_parameters(rider, e.joints);
     world->random_seed = (unsigned long)e.seed;

@@ -24,7 +24,7 @@
 struct Rider;
 struct PhysicsWorld;
 
-enum { CONTROL_BYTES = 36, CHECKPOINT_BYTES = 3243 };
+enum { CONTROL_BYTES = 36, CHECKPOINT_BYTES = 5359 };
 enum { CONTROLS_BEFORE_STEP = 1, CONTROLS_AFTER_STEP = 2 };
 
 struct ControlRecord {

@@ -136,9 +136,12 @@ void rider_step(Rider *r, bool simulated, int tick)
         }
         return;
     }
-    // The motors made for the step just taken are gone with it.
+    // The motors and contacts made for the step just taken are gone with
+    // it; those made now are noted.
     r->frame_motor_count = 0;
     std::fill(r->frame_motors, r->frame_motors + MAX_FRAME_MOTORS, FrameMotor());
+    r->made_contacts.clear();
+    r->world->made = &r->made_contacts;
     // 1. The bump timer moves one step toward 0.
     if (r->bump_timer >= -1 && r->bump_timer <= 1)
         r->bump_timer = 0;
@@ -184,4 +187,5 @@ void rider_step(Rider *r, bool simulated, int tick)
     for (int i = 0; i < 3; ++i)
         r->torso_velocity_ring[tick & 3][i] = (float)v[i];
     ++r->ticks;
+    r->world->made = nullptr;
 }

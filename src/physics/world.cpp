@@ -108,6 +108,8 @@ void physics_contact(PhysicsWorld *w, ContactQueue *queue, const dContact &conta
     dJointAttach(j, a, b);
     if (feedback)
         dJointSetFeedback(j, feedback);
+    if (w->made)
+        w->made->push_back({contact, a, b, j});
 }
 
 void physics_contacts_make(PhysicsWorld *w, ContactQueue *queue, int tick)

@@ -36,6 +36,14 @@ struct ContactQueue {
     std::vector<int> statues_hit; // statue indices, in the order they were hit
 };
 
+// A one-step contact made between world steps (by a rider's own step, for
+// the next world step), as it was made.
+struct MadeContact {
+    dContact contact;
+    dBodyID a, b;
+    dJointID joint;
+};
+
 struct PhysicsWorld {
     dWorldID world = nullptr;
     dJointGroupID contacts = nullptr;
@@ -45,6 +53,9 @@ struct PhysicsWorld {
     unsigned long random_seed = 0;
     const Track *track = nullptr; // never null once created: an empty track stands in
     std::vector<StatueState> statues;
+    // While set, every contact made is noted here too (a rider's own step
+    // notes the contacts it makes for the next world step).
+    std::vector<MadeContact> *made = nullptr;
 };
 
 // Initialises ODE once for the process (later calls do nothing); ODE is

@@ -446,17 +446,6 @@ void sim_tick(Sim *sim)
     }
 }
 
-void race_set_tick(Sim *sim, int tick)
-{
-    RaceState &race = sim->race;
-    race.tick = tick;
-    float down = tick <= race.start_tick ? 0 : 8.0f * TICK_SECONDS_F * (float)(tick - race.start_tick);
-    for (size_t k = 0; k < gate_pieces(*sim); ++k) {
-        race.gate_raise[k] = std::max(0.0f, 1 - down);
-        show_gate_raise(sim, k);
-    }
-}
-
 void sim_skip_demo(Sim *sim, float seconds, bool accurate)
 {
     if (!accurate || seconds <= 0) {

@@ -233,10 +233,6 @@ void sim_tick(Sim *sim);
 // the world steps whole, as it always has.
 bool riders_step_apart(const Sim &sim);
 
-// Moves the race's clock to a tick, the starting gate standing as it would
-// have at it.
-void race_set_tick(Sim *sim, int tick);
-
 // Skips a demo being played forward (seconds > 0) or rewinds it, while only
 // a demo is playing: `accurate` runs the ticks forward instead of seeking.
 void sim_skip_demo(Sim *sim, float seconds, bool accurate);

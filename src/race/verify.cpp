@@ -173,9 +173,11 @@ VerifyReport verify_demo(const std::string &demo, const VerifyOptions &o)
             }
             // The race's clock is the recording's from its first checkpoint
             // on (a lap recorded from the lap line starts a tick after its
-            // header was written).
+            // header was written). The starting gate stays as the race left
+            // it: a race recorded from its start drops it as it ticks on, and
+            // a time trial's never drops.
             if (block == 0)
-                race_set_tick(&sim, checkpoint_tick(checkpoint));
+                sim.race.tick = checkpoint_tick(checkpoint);
             // The next second starts from the recorded state put back, as
             // the recording rode on from it: each second stands on its own.
             if (checkpoint_tick(checkpoint) != sim.race.tick ||
@@ -188,6 +190,10 @@ VerifyReport verify_demo(const std::string &demo, const VerifyOptions &o)
                 break;
             }
             VerifiedSecond next;
+            // Until its end says otherwise (a demo may end before), a second
+            // starting in a contact's wake is in it.
+            int wake = checkpoint_contact_age(checkpoint);
+            next.contact = wake >= 0 && wake <= CONTACT_WAKE_SECONDS * DEMO_CHECKPOINT_BLOCKS;
             next.second = (int)report.seconds.size() + 1;
             next.first_tick = sim.race.tick;
             report.seconds.push_back(next);

@@ -71,6 +71,36 @@ TEST_F(Verify, AnHonestRideVerifiesEverySecondExactly)
     }
 }
 
+// A time trial's laps, ridden beside the ghost of the lap before, verify
+// as they are kept.
+TEST_F(Verify, ATimeTrialsLapsVerify)
+{
+    ASSERT_TRUE(race_start(&sim, nullptr, false, false, 0, 1000, 0, 1));
+    pilot_take(&sim, 0);
+    for (int n = 0; n < 400 * TICKS_PER_SECOND && sim.demo.ridden_laps < 2; ++n)
+        sim_tick(&sim);
+    ASSERT_EQ(sim.demo.ridden_laps, 2);
+    for (const std::string &demo : {sim.demo.ridden_lap, sim.demo.ridden_lap_ghost}) {
+        VerifyReport r = verify_demo(home.path + "/Rutvale/" + demo.substr(1), VerifyOptions());
+        EXPECT_EQ(r.result, VERIFY_OK) << demo << ": " << r.message;
+    }
+}
+
+// In a field only a contact with another rider (or its wake) keeps a
+// second from verifying: the other riders are not ridden again.
+TEST_F(Verify, InAFieldOnlyContactsKeepASecondFromVerifying)
+{
+    int lineup[SLOTS] = {LINEUP_HUMAN, LINEUP_ROBOT, LINEUP_ROBOT, LINEUP_ROBOT, LINEUP_ROBOT, LINEUP_ROBOT};
+    ASSERT_TRUE(race_start(&sim, lineup, false, true, 0, 2, 0, 5));
+    pilot_take(&sim, 0);
+    sim_run(&sim, 40);
+    demo_record_stop(&sim);
+    VerifyReport r = verify(read_file(demo_file()));
+    ASSERT_NE(r.result, VERIFY_ERROR) << r.message;
+    for (const VerifiedSecond &s : r.seconds)
+        EXPECT_TRUE(s.refused.empty() || s.contact) << s.second << ": " << s.refused;
+}
+
 // What a lying client could send, and what the verifier says of it.
 struct Tampering {
     const char *what;
