@@ -383,14 +383,8 @@ float rider_place_at(Rider *r, float x, float ground, float z, float heading)
         rider_reset(r);
         rider_rotate(r, 0, 1, 0, heading);
         rider_translate(r, x, ground + raised, z);
-        // The contacts of the test are taken out again; those other riders
-        // made for the next step stay.
-        std::vector<MadeContact> tried, *before = r->world->made;
-        r->world->made = &tried;
         bool touching = rider_ground_contacts(r) != 0;
-        r->world->made = before;
-        for (const MadeContact &m : tried)
-            dJointAttach(m.joint, nullptr, nullptr);
+        physics_contacts_clear(r->world);
         if (!touching)
             return raised;
         raised += 0.25f;
