@@ -74,6 +74,7 @@ void reset(NetClient *c, Sim *sim)
     sim->network.connected = false;
     sim->network.server_race = false;
     sim->network.start_slot = SLOTS;
+    ride_record_stop(sim);
 }
 
 RiderDescription own_description(const NetClient &c, const Sim &sim)
@@ -225,6 +226,35 @@ void send_state(NetClient *c, Sim *sim)
     send_bytes(c, w);
 }
 
+// At a lap line the ride so far is offered to the server: a lap it might
+// keep as a record counts only once the server has ridden it again.
+void offer_ride(NetClient *c, Sim *sim, int tick, double now)
+{
+    if (!ride_record_flush(sim))
+        return;
+    const std::vector<uint8_t> &packed = sim->ride.packed;
+    NetClient::RideOffer offer;
+    offer.race_id = c->race_id;
+    offer.end_tick = tick;
+    offer.size = (uint32_t)packed.size();
+    digest_bytes(packed.data(), packed.size(), offer.digest);
+    // Kept apart from the race, which a new race clears while the server
+    // may still be fetching the last lap's ride.
+    c->offered_ride = packed;
+    c->ride_offered_at = now;
+    while (!c->ride_offers.empty() && c->ride_offers.front().race_id != c->race_id)
+        c->ride_offers.pop_front();
+    c->ride_offers.push_back(offer);
+    while (c->ride_offers.size() > 4)
+        c->ride_offers.pop_front();
+    WireWriter data;
+    data.u32(c->race_id);
+    data.u32((uint32_t)tick);
+    data.u32(offer.size);
+    data.raw(offer.digest, 20);
+    queue_reliable(c, RELIABLE_RIDE, data, now);
+}
+
 // Queues the player's newest gate crossing when its gate count changed.
 void report_crossing(NetClient *c, Sim *sim, double now)
 {
@@ -233,6 +263,7 @@ void report_crossing(NetClient *c, Sim *sim, double now)
     const RiderSlot &s = sim->race.slots[c->client_id];
     if (!s.rider || s.next_gate == c->reported_gates)
         return;
+    int before = c->reported_gates;
     c->reported_gates = s.next_gate;
     int position = s.next_gate - 1;
     int tick = position >= 0 && position < (int)s.gate_ticks.size() ? s.gate_ticks[(size_t)position] : -1;
@@ -241,6 +272,38 @@ void report_crossing(NetClient *c, Sim *sim, double now)
     data.u32((uint32_t)position);
     data.u32((uint32_t)tick);
     queue_reliable(c, RELIABLE_CROSSINGS, data, now);
+    const TimingGates &gates = sim_track(*sim).objects.gates;
+    if (tick > 0 && laps_completed(gates, s.next_gate) > laps_completed(gates, before))
+        offer_ride(c, sim, tick, now);
+}
+
+// Sends the pieces of an offered ride the server asks for.
+void answer_ride_ask(NetClient *c, const uint8_t *b, int length, double now)
+{
+    if (length < NET_RIDE_ASK_BYTES)
+        return;
+    c->ride_asked_at = now;
+    uint32_t race = wire_u32(b, 1);
+    int end = wire_i32(b, 5), count = std::clamp((int)b[9], 1, (int)TRANSFER_WINDOW);
+    uint32_t first = wire_u32(b, 10);
+    const std::vector<uint8_t> &packed = c->offered_ride;
+    for (const NetClient::RideOffer &offer : c->ride_offers) {
+        if (offer.race_id != race || offer.end_tick != end || offer.size > packed.size())
+            continue;
+        uint32_t pieces = transfer_pieces(offer.size);
+        for (uint32_t p = first; p < pieces && p < first + (uint32_t)count; ++p) {
+            WireWriter w = header(*c, NET_RIDE_PIECE);
+            w.u32(race);
+            w.u32((uint32_t)end);
+            w.u32(offer.size);
+            w.u32(p);
+            w.raw(offer.digest, 20);
+            size_t at = (size_t)p * TRANSFER_PIECE_BYTES;
+            w.raw(packed.data() + at, (int)std::min<size_t>(TRANSFER_PIECE_BYTES, offer.size - at));
+            send_bytes(c, w);
+        }
+        return;
+    }
 }
 
 void take_time(NetClient *c, Sim *sim, const uint8_t *b)
@@ -410,6 +473,8 @@ void take_race_start(NetClient *c, Sim *sim, const uint8_t *b, int length)
     if (!std::equal(c->track_hash, c->track_hash + 20, sim->track->digest))
         show_messagef(_("Client track modified - does not match server's track (%.100s)\n"), c->track_folder.c_str());
     c->reported_gates = sim->race.slots[c->client_id].next_gate;
+    if (has_start_slot(n))
+        ride_record_start(sim, (int)c->client_id);
     c->state = NET_RACE_STARTED;
 }
 
@@ -508,6 +573,10 @@ void net_handle(NetClient *c, Sim *sim, const TrackList &tracks, const uint8_t *
     case NET_ACK:
         if (length >= 5 && !c->out.empty() && c->out.front().sequence == wire_u32(b, 1))
             c->out.pop_front();
+        break;
+    case NET_RIDE_ASK:
+        if (known)
+            answer_ride_ask(c, b, length, now);
         break;
     case NET_TRANSFER_PIECE:
         if (known)
@@ -657,4 +726,11 @@ double network_time_scale(double lag, bool before_start)
     if (before_start)
         return 1 + 3 * std::clamp(lag, 0.0, 1.0);
     return 1 + 0.125 * std::clamp(8 * lag, 0.0, 1.0);
+}
+
+bool net_ride_wanted(const NetClient &c, double now)
+{
+    // The server asks within seconds of seeing the lap end, and a piece at
+    // least every quarter second while it fetches.
+    return net_connected(c) && !c.ride_offers.empty() && (now - c.ride_offered_at < 6 || now - c.ride_asked_at < 2);
 }

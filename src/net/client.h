@@ -108,12 +108,30 @@ struct NetClient {
     Transfer ghost;
     std::string ghost_saved; // the file of the last record lap saved, or ""
 
+    // The player's ride from the race's start (race/ride.h) offered to the
+    // server at each lap line, so that it can ride the lap again before it
+    // counts: the newest offers, each a prefix of the packed ride.
+    struct RideOffer {
+        uint32_t race_id = 0;
+        int end_tick = 0;
+        uint32_t size = 0;
+        uint8_t digest[20] = {};
+    };
+    std::deque<RideOffer> ride_offers;
+    std::vector<uint8_t> offered_ride; // the packed ride of the newest offer
+    double ride_offered_at = -1e9, ride_asked_at = -1e9;
+
     // The race's track: the last folder and digest found here, and the
     // fetch of one that was not.
     std::string matched_folder, matched_local;
     uint8_t matched_digest[20] = {};
     TrackFetch fetch;
 };
+
+// Whether the server may still want the player's ride: a lap line was
+// crossed a few seconds ago, or it is fetching the ride. A client about to
+// leave stays while it does, or the lap is never checked.
+bool net_ride_wanted(const NetClient &client, double now);
 
 // Whether a connection is open.
 inline bool net_connected(const NetClient &c)

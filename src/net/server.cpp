@@ -26,6 +26,9 @@
 //  20 transfer ask   pieces of the record lap, a track's source or a
 //                    track's files (net/transfer.h), answered within the
 //                    client's share by pieces (21) on their own flow.
+//  24 ride piece     a piece of the ride a client offered (reliable 34)
+//                    for a lap it claimed, asked for by kind 23
+//                    (net/server_rides.cpp).
 // Anything else, truncated, oversized or from an unknown sender is dropped
 // with a log line (at most ten a second; the rest are counted). Each
 // address may send 200 datagrams a second (bursts of 400); beyond that its
@@ -146,6 +149,9 @@ void take_reliable(Server *s, int slot, const uint8_t *b, int length, double now
             }
         }
         break;
+    case RELIABLE_RIDE:
+        take_ride_offer(s, slot, b, length);
+        break;
     case RELIABLE_DESCRIPTION: {
         RiderDescription d;
         std::string text = wire_text(b, length, 14, NET_RELIABLE_DESCRIPTION);
@@ -191,7 +197,6 @@ void take_state(Server *s, int slot, const uint8_t *b, double now)
     std::copy(b + 21, b + 21 + SNAPSHOT_BYTES, c.snapshot.bytes);
     c.has_snapshot = true;
     c.echo = (uint32_t)tick;
-    server_record_snapshot(s, slot, tick, b + 21);
     server_watch_lap(s, slot, b + 21, now);
 }
 
@@ -362,6 +367,8 @@ int least_length(int kind)
         return 9;
     case NET_TRANSFER_ASK:
         return TRANSFER_ASK_BYTES;
+    case NET_RIDE_PIECE:
+        return NET_RIDE_PIECE_HEADER + 1;
     default:
         return 0;
     }
@@ -544,6 +551,9 @@ void server_handle(Server *s, const uint8_t *b, int length, const NetAddress &fr
         break;
     case NET_TRANSFER_ASK:
         take_transfer_ask(s, slot, b, length, now);
+        break;
+    case NET_RIDE_PIECE:
+        take_ride_piece(s, slot, b, length, now);
         break;
     }
 }

@@ -14,6 +14,7 @@
 #include "net/lobby.h"
 #include "net/pake.h"
 #include "net/records.h"
+#include "net/transfer.h"
 #include "net/wire.h"
 #include "platform/datagram.h"
 #include "race/slots.h"
@@ -100,11 +101,8 @@ struct ServerClient {
     int last_crossing_tick = -1;
     bool finished = false;
     bool restart_wanted = false;
-    // The lap being ridden: from its lap line (-1: none yet), one snapshot
-    // a tick (a gap filled with the snapshot before it).
-    int lap_start_tick = -1, lap_first_tick = -1;
-    bool lap_unrecorded = false; // too long to keep, or begun without snapshots
-    std::vector<uint8_t> lap_snapshots;
+    // The lap being ridden: from its lap line (-1: none yet).
+    int lap_start_tick = -1;
     // The lap as the server sees it in the rider's snapshots, on its own
     // clock: the next gate of a lap expected (-1: waiting for the lap
     // line), the tick it began, the newest point (to catch a jump no bike
@@ -114,13 +112,25 @@ struct ServerClient {
     bool seen_spoiled = false;
     int seen_lap = -1;
     double seen_at = 0;
-    // A lap the client says it rode that may be a record, waiting for the
-    // server's own sight of it (a record only when the two agree).
+    // A lap the client says it rode that may be a record: a record only
+    // once the server has seen it in the snapshots (gates in order, the
+    // time agreeing) and ridden it again from the ride the client offered.
     struct ClaimedLap {
         bool active = false;
         LapRecord lap;
-        std::vector<uint8_t> snapshots; // the lap's demo, when whole
+        int begin_tick = 0, end_tick = 0; // its lap lines
+        // Its race: the track, the id, the gate's drop and where the
+        // rider started (a ride must begin there).
+        size_t track = 0;
+        uint32_t race_id = 0;
+        int race_start_tick = 0, gate_position = 0;
         double at = 0;
+        bool seen = false;    // the server's sight agreed
+        bool offered = false; // the client offered its ride up to the lap's end
+        uint32_t ride_size = 0;
+        uint8_t ride_digest[20] = {};
+        Transfer ride; // the ride being fetched, when active
+        double next_ask = 0;
     } claimed;
     bool admin = false; // gave the admin password
     std::deque<ServerReliable> out;
@@ -140,6 +150,32 @@ struct BundleJob {
     size_t track = 0;
     ServerWhole whole;
     ~BundleJob()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+// A client's ride being ridden again on a thread of its own, so that the
+// race never waits on it: what it must show, and what it showed.
+struct RideCheck {
+    std::thread thread;
+    std::atomic<bool> done{false};
+    bool started = false;
+    // The claim: the lap, its rider and race, and the packed ride.
+    int slot = 0;
+    size_t track = 0;
+    std::string folder, file; // the track's folder; where the ride is put while checked
+    LapRecord lap;
+    RiderDescription description;
+    int race_start_tick = 0, gate_slot = 0, gate_position = 0, begin_tick = 0, end_tick = 0;
+    std::vector<uint8_t> packed;
+    // The verdict: why the lap does not count (empty: it does), and for a
+    // lap that counts its ghost's snapshots and the whole ride.
+    std::string refused;
+    std::vector<uint8_t> snapshots;
+    std::string ride;
+    ~RideCheck()
     {
         if (thread.joinable())
             thread.join();
@@ -193,6 +229,9 @@ struct Server {
     RateEntry transfer_rate;                // transfer pieces sent to anyone
     RateTable transfer_rates;               // transfer pieces by network
     std::unique_ptr<BundleJob> bundle_job;  // the track archive being made, if any
+    // Rides being checked, one at a time, the first running.
+    std::deque<std::unique_ptr<RideCheck>> ride_checks;
+    uint32_t rides_checked = 0, rides_refused = 0; // rides ridden again, and those that did not ride the same
 };
 
 // Reads the rotation's tracks (their digests and lap gates) and, with a

@@ -37,18 +37,27 @@ void start_clock(Server *server);
 // Starts a new race at once on a track of the rotation.
 void start_new_race(Server *server, int track_index, double now);
 
-// Lap records: each track's table and record lap read at start; a racing
-// client's snapshot kept for its lap; a lap line crossed (the lap ended
-// may be a record: the table, the demo and every client told); the table
-// sent to a client; a client's question for the record lap's pieces.
+// Lap records: each track's table and record lap read at start; a lap line
+// crossed (the lap ended may be a record: it is claimed); the table sent
+// to a client.
 void server_records_open(Server *server);
-void server_record_snapshot(Server *server, int slot, int tick, const uint8_t *snapshot);
 void server_lap_line(Server *server, int slot, int tick, double now);
 // The server's own sight of a rider's laps from each snapshot, and a
-// claimed lap settled (recorded, or given up after three seconds unseen).
+// claimed lap settled (seen, or given up after three seconds unseen).
 void server_watch_lap(Server *server, int slot, const uint8_t *snapshot, double now);
 void settle_claimed_lap(Server *server, int slot, double now);
 void send_records(Server *server, int slot, double now);
+// A lap ridden again and found true: on its track's table (the ghost and
+// the ride kept when it is the best), told to the race's riders.
+void keep_lap_record(Server *server, int slot, size_t track, const LapRecord &lap, const RiderDescription &rider,
+                     const std::vector<uint8_t> &snapshots, const std::string &ride, double now);
+
+// Rides offered for claimed laps (net/server_rides.cpp): the offer taken,
+// a piece taken, the fetches asked on and the rides ridden again, once a
+// step.
+void take_ride_offer(Server *server, int slot, const uint8_t *bytes, int length);
+void take_ride_piece(Server *server, int slot, const uint8_t *bytes, int length, double now);
+void server_rides_step(Server *server, double now);
 
 // Transfers: each track's source read at start; a client's ask answered
 // with the pieces of its window that its share allows.

@@ -182,11 +182,11 @@ void announce(Server *s, int slot)
         c.last_crossing_tick = -1;
         c.finished = false;
         c.restart_wanted = false;
-        c.lap_start_tick = c.lap_first_tick = -1;
-        c.lap_unrecorded = false;
-        c.lap_snapshots.clear();
+        c.lap_start_tick = -1;
         c.seen_gate = c.seen_tick = c.seen_lap = -1;
-        c.claimed = ServerClient::ClaimedLap();
+        // A lap seen whole is still fetched and ridden again.
+        if (!c.claimed.seen)
+            c.claimed = ServerClient::ClaimedLap();
         c.pending_crossings.clear();
         std::fill(c.relayed_tick, c.relayed_tick + SLOTS, -1);
     }
@@ -298,6 +298,7 @@ void server_step(Server *s, double now)
     race_flow(s, now);
     server_lobby_step(s, now);
     server_bundles_step(s);
+    server_rides_step(s, now);
 
     for (int k = 0; k < SLOTS; ++k) {
         ServerClient &c = s->clients[k];

@@ -1,8 +1,9 @@
 // The race server's lap records: a lap the rider's client reports is a
-// record only when the server saw it too, in the snapshots it relayed:
-// every gate of the lap in order, no jump, and a time on the server's own
-// clock within half a second of the claim. The ten best of each track are
-// kept with the best lap's demo (made from the relayed snapshots), and the
+// record only when the server saw it too, in the snapshots it relayed
+// (every gate of the lap in order, no jump, and a time on the server's own
+// clock within half a second of the claim), and then rode it again from
+// the client's ride (net/server_rides.cpp). The ten best of each track are
+// kept with the best lap's demo and the ride it was checked from, and the
 // demo is sent in pieces.
 #include "net/server_local.h"
 
@@ -18,8 +19,6 @@
 namespace
 {
 
-// A lap longer than five minutes is timed but not kept as a demo.
-const size_t max_lap_snapshots = 5 * 60 * TICKS_PER_SECOND;
 // No motocross lap is shorter than ten seconds.
 const int min_lap_ticks = 10 * TICKS_PER_SECOND;
 // A rider's snapshot within this many feet of a gate's reach passes it
@@ -77,25 +76,9 @@ std::string today()
     return text;
 }
 
-void restart_lap(ServerClient *c, int tick)
+std::string ride_file(const Server &s, const std::string &track)
 {
-    c->lap_start_tick = tick;
-    c->lap_unrecorded = false;
-    // The snapshot of the lap line's tick (or the newest before it) opens
-    // the next lap's recording.
-    if (c->lap_first_tick >= 0 && !c->lap_snapshots.empty()) {
-        int last = c->lap_first_tick + (int)(c->lap_snapshots.size() / SNAPSHOT_BYTES) - 1;
-        int keep = std::min(tick, last);
-        if (keep >= c->lap_first_tick) {
-            size_t from = (size_t)(keep - c->lap_first_tick) * SNAPSHOT_BYTES;
-            c->lap_snapshots.erase(c->lap_snapshots.begin(), c->lap_snapshots.begin() + (long)from);
-            c->lap_snapshots.resize(SNAPSHOT_BYTES);
-            c->lap_first_tick = tick;
-            return;
-        }
-    }
-    c->lap_snapshots.clear();
-    c->lap_first_tick = -1;
+    return s.config.records_folder + "/" + track + ".ride.rvdemo";
 }
 
 } // namespace
@@ -121,69 +104,36 @@ void server_records_open(Server *s)
     }
 }
 
-void server_record_snapshot(Server *s, int slot, int tick, const uint8_t *snapshot)
-{
-    ServerClient &c = s->clients[slot];
-    if (c.lap_start_tick < 0 || c.lap_unrecorded || tick < c.lap_start_tick)
-        return;
-    if (c.lap_first_tick < 0) {
-        c.lap_first_tick = tick;
-        c.lap_snapshots.assign(snapshot, snapshot + SNAPSHOT_BYTES);
-        return;
-    }
-    int last = c.lap_first_tick + (int)(c.lap_snapshots.size() / SNAPSHOT_BYTES) - 1;
-    if (tick <= last)
-        return;
-    if ((size_t)(tick - c.lap_first_tick) >= max_lap_snapshots) {
-        c.lap_unrecorded = true;
-        c.lap_snapshots.clear();
-        c.lap_snapshots.shrink_to_fit();
-        c.lap_first_tick = -1;
-        return;
-    }
-    // Ticks whose snapshots were lost hold the one before.
-    std::vector<uint8_t> previous(c.lap_snapshots.end() - SNAPSHOT_BYTES, c.lap_snapshots.end());
-    for (int t = last + 1; t < tick; ++t)
-        c.lap_snapshots.insert(c.lap_snapshots.end(), previous.begin(), previous.end());
-    c.lap_snapshots.insert(c.lap_snapshots.end(), snapshot, snapshot + SNAPSHOT_BYTES);
-}
-
 void server_lap_line(Server *s, int slot, int tick, double now)
 {
     ServerClient &c = s->clients[slot];
     int start = c.lap_start_tick;
     if (tick > s->tick + 2 * TICKS_PER_SECOND)
         return; // a crossing from the future is no lap
-    if (start < 0 || tick <= start || tick - start < min_lap_ticks) {
-        restart_lap(&c, tick);
+    c.lap_start_tick = tick;
+    if (start < 0 || tick <= start || tick - start < min_lap_ticks)
         return;
-    }
     LapRecord lap;
     lap.ticks = tick - start;
     lap.name = c.description.name.empty() ? "#" + c.description.number : c.description.name;
     lap.bike = c.description.bike;
     lap.date = today();
     LapRecords trial = s->records[(size_t)s->track_index];
-    int place = lap_records_insert(&trial, lap);
-    if (place >= 0) {
-        // It would be on the table: it waits for the server's own sight of
-        // the lap. The demo is kept when its snapshots cover the lap, from
-        // the lap line's tick to the next.
-        c.claimed = ServerClient::ClaimedLap();
-        c.claimed.active = true;
-        c.claimed.lap = lap;
-        c.claimed.at = now;
-        int last = c.lap_first_tick + (int)(c.lap_snapshots.size() / SNAPSHOT_BYTES) - 1;
-        bool whole = !c.lap_unrecorded && c.lap_first_tick >= 0 && c.lap_first_tick <= start + TICKS_PER_SECOND &&
-                     last >= tick - TICKS_PER_SECOND;
-        if (place == 0 && whole) {
-            size_t ticks = (size_t)(std::min(tick, last) - c.lap_first_tick + 1);
-            c.claimed.snapshots.assign(c.lap_snapshots.begin(),
-                                       c.lap_snapshots.begin() + (long)(ticks * SNAPSHOT_BYTES));
-        }
-        settle_claimed_lap(s, slot, now);
-    }
-    restart_lap(&c, tick);
+    if (lap_records_insert(&trial, lap) < 0)
+        return;
+    // It would be on the table: it waits for the server's own sight of the
+    // lap and for the client's ride to ride it again.
+    c.claimed = ServerClient::ClaimedLap();
+    c.claimed.active = true;
+    c.claimed.lap = lap;
+    c.claimed.begin_tick = start;
+    c.claimed.end_tick = tick;
+    c.claimed.track = (size_t)s->track_index;
+    c.claimed.race_id = s->race_id;
+    c.claimed.race_start_tick = s->start_tick;
+    c.claimed.gate_position = c.start_position;
+    c.claimed.at = now;
+    settle_claimed_lap(s, slot, now);
 }
 
 void server_watch_lap(Server *s, int slot, const uint8_t *snapshot, double now)
@@ -238,7 +188,7 @@ void settle_claimed_lap(Server *s, int slot, double now)
 {
     ServerClient &c = s->clients[slot];
     ServerClient::ClaimedLap &claim = c.claimed;
-    if (!claim.active)
+    if (!claim.active || claim.seen)
         return;
     bool seen = c.seen_lap >= 0 && std::fabs(c.seen_at - claim.at) <= claim_wait;
     if (!seen) {
@@ -256,11 +206,15 @@ void settle_claimed_lap(Server *s, int slot, double now)
         c.seen_lap = -1;
         return;
     }
-    LapRecord lap = claim.lap;
-    std::vector<uint8_t> snapshots = std::move(claim.snapshots);
-    claim = ServerClient::ClaimedLap();
+    // Seen: it counts once its ride has been ridden again.
+    claim.seen = true;
     c.seen_lap = -1;
-    LapRecords &table = s->records[(size_t)s->track_index];
+}
+
+void keep_lap_record(Server *s, int slot, size_t track_index, const LapRecord &lap, const RiderDescription &rider,
+                     const std::vector<uint8_t> &snapshots, const std::string &ride, double now)
+{
+    LapRecords &table = s->records[track_index];
     int place = lap_records_insert(&table, lap);
     if (place < 0)
         return;
@@ -269,19 +223,20 @@ void settle_claimed_lap(Server *s, int slot, double now)
                lap_record_line(lap).c_str());
     if (!write_whole(records_file(*s, track), lap_records_text(table)))
         server_log("can't write %s", records_file(*s, track).c_str());
-    if (place == 0 && !snapshots.empty()) {
-        std::string demo = lap_ghost_demo(track, c.description, snapshots);
-        s->record_demos[(size_t)s->track_index] = demo;
+    if (place == 0) {
+        // The record lap as a ghost, from the ride ridden again, and the
+        // ride itself, which anyone may ride again too.
+        std::string demo = lap_ghost_demo(track, rider, snapshots);
+        s->record_demos[track_index] = demo;
         if (!write_whole(demo_file(*s, track), demo))
             server_log("can't write %s", demo_file(*s, track).c_str());
-    } else if (place == 0) {
-        // The record stands without a lap to race: the old demo is
-        // not this lap.
-        s->record_demos[(size_t)s->track_index].clear();
-        server_log("the record lap's snapshots did not all arrive: no demo of it");
+        if (!write_whole(ride_file(*s, track), ride))
+            server_log("can't write %s", ride_file(*s, track).c_str());
     }
-    if (place == 0)
+    if (place == 0 && (size_t)s->track_index == track_index)
         send_text_all(s, "Lap record on " + track + ": " + lap_record_line(lap), now);
+    if ((size_t)s->track_index != track_index)
+        return;
     for (int k = 0; k < SLOTS; ++k)
         if (s->clients[k].used && s->clients[k].phase != PHASE_WELCOMED)
             send_records(s, k, now);

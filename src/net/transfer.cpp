@@ -115,21 +115,30 @@ int transfer_take(Transfer *t, const uint8_t *b, int length, double now)
     std::string name((const char *)b + TRANSFER_PIECE_HEADER, b[30]);
     if (b[1] != t->what || name != t->name)
         return TRANSFER_PASSED;
-    uint32_t total = wire_u32(b, 2), piece = wire_u32(b, 6);
-    const uint8_t *digest = b + 10;
+    uint32_t total = wire_u32(b, 2);
     if (total == 0)
         return TRANSFER_NONE;
     if (total > TRANSFER_MAX_BYTES)
         return TRANSFER_BROKEN;
-    if (t->total != total || !std::equal(digest, digest + 20, t->digest))
-        restart(t, total, digest); // the first piece, or the whole changed on the server
-    int at = TRANSFER_PIECE_HEADER + b[30], size = length - at;
-    if (piece >= t->have.size() || t->have[piece])
+    int at = TRANSFER_PIECE_HEADER + b[30];
+    if (t->total != total || !std::equal(b + 10, b + 30, t->digest))
+        restart(t, total, b + 10); // the first piece, or the whole changed on the server
+    return transfer_take_bytes(t, wire_u32(b, 6), b + at, length - at, now);
+}
+
+void transfer_expect(Transfer *t, uint32_t total, const uint8_t digest[20])
+{
+    restart(t, total, digest);
+}
+
+int transfer_take_bytes(Transfer *t, uint32_t piece, const uint8_t *bytes, int size, double now)
+{
+    if (!t->active || piece >= t->have.size() || t->have[piece])
         return TRANSFER_PASSED;
     size_t offset = (size_t)piece * TRANSFER_PIECE_BYTES;
-    if ((size_t)size != std::min<size_t>(TRANSFER_PIECE_BYTES, total - offset))
+    if (size < 0 || (size_t)size != std::min<size_t>(TRANSFER_PIECE_BYTES, t->total - offset))
         return TRANSFER_PASSED;
-    std::copy(b + at, b + length, t->bytes.begin() + (long)offset);
+    std::copy(bytes, bytes + size, t->bytes.begin() + (long)offset);
     t->have[piece] = true;
     ++t->pieces_in;
     t->last_progress = now;

@@ -81,6 +81,12 @@ void transfer_write_ask(WireWriter *w, uint32_t id, uint32_t key, int what, cons
 // Takes a piece datagram (its kind byte first).
 int transfer_take(Transfer *transfer, const uint8_t *bytes, int length, double now);
 
+// A whole of a size and digest known beforehand (a ride a client offered):
+// its pieces are then taken one by one, each of the size its place in the
+// whole asks for (TRANSFER_PASSED otherwise).
+void transfer_expect(Transfer *transfer, uint32_t total, const uint8_t digest[20]);
+int transfer_take_bytes(Transfer *transfer, uint32_t piece, const uint8_t *bytes, int size, double now);
+
 // Seconds without a new piece after which a download is given up.
 const double TRANSFER_TIMEOUT = 10;
 inline bool transfer_timed_out(const Transfer &t, double now)

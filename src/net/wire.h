@@ -17,6 +17,9 @@
 //  17 reliable    14+  id, key, sequence, [13] sub-kind, [14..] data
 //  18 ack          13  id, sequence, 4 bytes of the message's header
 //  20 transfer ask 16+ id, key, what, pieces, first piece, name (net/transfer.h)
+//  24 ride piece  45+ id, key, race id, lap end tick, the ride's packed
+//                      size, the piece's number, [25..44] its digest, then
+//                      the piece's bytes (1024, the last one what is left)
 // Server to client:
 //   1 full; 2 welcome (id, key, version; [13..44] the server's share when
 //   it asks a password); 4 race announcement (race id, time
@@ -25,7 +28,9 @@
 //   10 time (race id, server tick, echo); 11 state (race id, server tick,
 //   echo, count, count x 47-byte records); 13 server value; 14 new race
 //   (race id); 15 disconnected; 16 text; 17 reliable (sequence, sub-kind,
-//   data); 18 ack (sequence); 21 transfer piece (net/transfer.h).
+//   data); 18 ack (sequence); 21 transfer piece (net/transfer.h); 23 ride
+//   ask (race id, lap end tick, [9] pieces wanted (1..32), [10..13] the
+//   first piece): the pieces of the ride a client offered for a lap.
 #pragma once
 
 #include "platform/utf8.h"
@@ -59,6 +64,8 @@ enum NetKind {
     NET_RELIABLE = 17,
     NET_ACK = 18,
     NET_PASSWORD = 22,
+    NET_RIDE_ASK = 23,
+    NET_RIDE_PIECE = 24,
 };
 
 // Sub-kinds of reliable messages.
@@ -72,6 +79,11 @@ enum NetReliable {
     // builds before transfers (no release sent them): not answered, and
     // not to be given to another message.
     RELIABLE_COMMAND = 33, // client: a "/" line for the server alone (older servers pass it over)
+    // client: its ride from the race's start up to a lap line it just
+    // crossed, offered for the server to check the lap (race id, the lap
+    // line's tick, the packed ride's size and digest; race/ride.h). Older
+    // servers pass it over.
+    RELIABLE_RIDE = 34,
 };
 
 enum {
@@ -89,6 +101,8 @@ enum {
     // any race, small enough that a hostile value cannot make a rider's
     // crossing list huge.
     NET_MAX_GATE_POSITION = 100000,
+    NET_RIDE_ASK_BYTES = 14,
+    NET_RIDE_PIECE_HEADER = 45,
 };
 
 // Writes little-endian fields into a datagram being built; never past its

@@ -75,17 +75,12 @@ bool fail(Sim *sim, const std::string &name, const std::string &why)
     return false;
 }
 
-bool checkpoint_block(int block)
-{
-    return block % DEMO_CHECKPOINT_BLOCKS == 0;
-}
-
 // The bytes of one block of a demo.
 size_t block_bytes(const DemoState &d, int block)
 {
     size_t controlled = d.controlled.size();
     return d.riders.size() * SNAPSHOT_BYTES + controlled * CONTROL_BYTES +
-           (checkpoint_block(block) ? controlled * CHECKPOINT_BYTES : 0);
+           (demo_checkpoint_block(block) ? controlled * CHECKPOINT_BYTES : 0);
 }
 
 // Where a block starts in the file.
@@ -159,8 +154,7 @@ void demo_record_start(Sim *sim)
                       o.wheel_texture.c_str(), o.head_texture.c_str(), o.number.c_str());
             continue;
         }
-        gf_printf(d.out, "%s|%s|%s|%s|%s\n%s\n", r->spec.name, r->skins[TEX_BODY].c_str(), r->skins[TEX_BIKE].c_str(),
-                  r->skins[TEX_WHEELS].c_str(), r->skins[TEX_HEAD].c_str(), r->number);
+        gf_printf(d.out, "%s", demo_rider_lines(*r).c_str());
     }
     d.recorded_controls.clear();
     gf_printf(d.out, "controls");
@@ -176,6 +170,37 @@ void demo_record_start(Sim *sim)
     gf_printf(d.out, "\n");
     d.blocks_written = 0;
     gf_flush(d.out);
+}
+
+bool demo_checkpoint_block(int block)
+{
+    return block % DEMO_CHECKPOINT_BLOCKS == 0;
+}
+
+std::string demo_rider_lines(const Rider &r)
+{
+    char text[512];
+    snprintf(text, sizeof text, "%s|%s|%s|%s|%s\n%s\n", r.spec.name, r.skins[TEX_BODY].c_str(),
+             r.skins[TEX_BIKE].c_str(), r.skins[TEX_WHEELS].c_str(), r.skins[TEX_HEAD].c_str(), r.number);
+    return text;
+}
+
+void demo_append_controls(const Sim &sim, int slot, int block, std::vector<uint8_t> *out)
+{
+    ControlRecord c = control_encode(block > 0 ? sim.given[slot] : GivenControls());
+    out->insert(out->end(), c.bytes, c.bytes + CONTROL_BYTES);
+}
+
+void demo_append_checkpoint(Sim *sim, int slot, std::vector<uint8_t> *out)
+{
+    Rider *r = sim->race.slots[slot].rider;
+    RiderCheckpoint c = r ? checkpoint_take(*r, sim->physics, sim->race.tick) : RiderCheckpoint();
+    // The rider rides on from its checkpoint put back, as it is when
+    // ridden again: setting a body's orientation can move it by a hair,
+    // and both rides take the same hair.
+    if (r)
+        checkpoint_restore(r, &sim->physics, c, sim->race.tick);
+    out->insert(out->end(), c.bytes, c.bytes + CHECKPOINT_BYTES);
 }
 
 void demo_record_tick(Sim *sim)
@@ -205,21 +230,11 @@ void demo_record_tick(Sim *sim)
     }
     // The controls given in the tick just run (none before the first), and
     // every 128th block the state they led to.
-    for (int k : d.recorded_controls) {
-        ControlRecord c = control_encode(d.blocks_written > 0 ? sim->given[k] : GivenControls());
-        tick.insert(tick.end(), c.bytes, c.bytes + CONTROL_BYTES);
-    }
-    if (checkpoint_block(d.blocks_written))
-        for (int k : d.recorded_controls) {
-            Rider *r = sim->race.slots[k].rider;
-            RiderCheckpoint c = r ? checkpoint_take(*r, sim->physics, sim->race.tick) : RiderCheckpoint();
-            // The rider rides on from its checkpoint put back, as it is
-            // when ridden again: setting a body's orientation can move it
-            // by a hair, and both rides take the same hair.
-            if (r)
-                checkpoint_restore(r, &sim->physics, c, sim->race.tick);
-            tick.insert(tick.end(), c.bytes, c.bytes + CHECKPOINT_BYTES);
-        }
+    for (int k : d.recorded_controls)
+        demo_append_controls(*sim, k, d.blocks_written, &tick);
+    if (demo_checkpoint_block(d.blocks_written))
+        for (int k : d.recorded_controls)
+            demo_append_checkpoint(sim, k, &tick);
     ++d.blocks_written;
     gf_write(d.out, tick.data(), tick.size());
     gf_flush(d.out);
@@ -364,7 +379,7 @@ bool demo_block_checkpoint(const DemoState &d, int controlled, RiderCheckpoint *
     size_t at =
         d.riders.size() * SNAPSHOT_BYTES + d.controlled.size() * CONTROL_BYTES + (size_t)controlled * CHECKPOINT_BYTES;
     if (controlled < 0 || controlled >= (int)d.controlled.size() || at + CHECKPOINT_BYTES > d.block.size() ||
-        !checkpoint_block(d.next_block - 1))
+        !demo_checkpoint_block(d.next_block - 1))
         return false;
     memcpy(out->bytes, d.block.data() + at, CHECKPOINT_BYTES);
     return true;

@@ -116,6 +116,17 @@ void demo_record_start(Sim *sim);
 void demo_record_tick(Sim *sim);
 void demo_record_stop(Sim *sim);
 
+// The header lines of a rider ridden here: bike and textures, number.
+std::string demo_rider_lines(const Rider &rider);
+
+// A controlled rider's part of a block: the controls it was given in the
+// tick just run (none in a recording's first block); in a checkpoint block
+// its state, put back onto the rider as it rides on (exactly as a ride
+// from the checkpoint starts).
+void demo_append_controls(const Sim &sim, int slot, int block, std::vector<uint8_t> *out);
+void demo_append_checkpoint(Sim *sim, int slot, std::vector<uint8_t> *out);
+bool demo_checkpoint_block(int block);
+
 // Reads the next tick of the played demo and applies it to the replayed
 // slots, in slot order.
 void demo_play_tick(Sim *sim);

@@ -214,6 +214,7 @@ void sim_set_controller(Sim *sim, int slot, const SlotController &c)
 void race_clear(Sim *sim)
 {
     zeph_log("Deallocating bikes\n");
+    ride_record_stop(sim);
     free_riders(sim, 0);
     zeph_log("Finished deallocating bikes\n");
 }
@@ -255,7 +256,7 @@ void riders_pre_step(Sim *sim, Rider *const *riders, int count)
 
 bool riders_step_apart(const Sim &sim)
 {
-    return sim.verifying || (sim.demo.out && !sim.demo.recorded_controls.empty());
+    return sim.verifying || (sim.demo.out && !sim.demo.recorded_controls.empty()) || sim.ride.slot >= 0;
 }
 
 namespace
@@ -434,6 +435,7 @@ void sim_tick(Sim *sim)
     }
     ++race.tick;
     demo_record_tick(sim);
+    ride_record_tick(sim);
     demo_play_tick(sim);
     if (race.time_trial)
         time_trial_laps(sim, time_trial_before);

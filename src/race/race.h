@@ -14,6 +14,7 @@
 #include "race/demo.h"
 #include "race/lines.h"
 #include "race/remote.h"
+#include "race/ride.h"
 #include "race/roost.h"
 #include "race/roster.h"
 #include "race/slots.h"
@@ -165,7 +166,8 @@ struct Sim {
     LineTable lines;
     std::string lines_folder;
     int lines_skill = -1;
-    DemoState demo; // the recording being written and the demo being played
+    DemoState demo;  // the recording being written and the demo being played
+    RideRecord ride; // a rider's ride packed for a race server to check
     ResultsHook results_hook;
     RoostState roost;    // the dirt in flight
     NetworkRace network; // the server's race, when connected
@@ -208,6 +210,10 @@ bool sim_set_threads(Sim *sim, int threads);
 // The riders and controllers of the race before are freed first.
 bool race_start(Sim *sim, const int *lineup, bool play_demo, bool record_demo, int time_limit, int laps, int skill,
                 unsigned seed);
+
+// Puts a rider on the starting grid: slot k's place (or, given a start
+// position, that position's, in slot k's row) at rest.
+void race_place_on_grid(const Track &track, Rider *rider, int slot, int position = -1);
 
 // Writes the learnt lines to their skill's file in the home folder (when
 // learning is on and a table is loaded); the game calls it at exit, races at

@@ -63,7 +63,9 @@ float nearest_sample(const Terrain &t, float x, float z)
     return terrain_point(t, (int)std::lround(x / t.spacing), (int)std::lround(z / t.spacing));
 }
 
-void place_on_grid(const Track &track, Rider *r, int slot, int position = -1)
+} // namespace
+
+void race_place_on_grid(const Track &track, Rider *r, int slot, int position)
 {
     const TimingGates &g = track.objects.gates;
     float x, z, heading;
@@ -81,6 +83,9 @@ void place_on_grid(const Track &track, Rider *r, int slot, int position = -1)
     }
     rider_place_at(r, x, nearest_sample(track.terrain, x, z), z, heading);
 }
+
+namespace
+{
 
 // Makes a track the race's, loading it unless it is loaded; false when it
 // cannot be loaded.
@@ -246,7 +251,7 @@ void put_replayed(Sim *sim, int k, const RiderOutfit &outfit)
     RiderSlot &slot = sim->race.slots[k];
     slot.rider = rider_create(&sim->physics, outfit, k);
     slot.kind = KIND_REPLAYED;
-    place_on_grid(sim_track(*sim), slot.rider, k);
+    race_place_on_grid(sim_track(*sim), slot.rider, k);
     rider_disable(slot.rider);
 }
 
@@ -294,7 +299,7 @@ void fill_slot(Sim *sim, int k, int v, bool playing, size_t *demo_rider)
         slot.kind = KIND_ROBOT;
     }
     bool own_place = network.server_race && is_own_slot(slot) && has_start_slot(network);
-    place_on_grid(sim_track(*sim), slot.rider, k, own_place ? network.start_slot : -1);
+    race_place_on_grid(sim_track(*sim), slot.rider, k, own_place ? network.start_slot : -1);
     rider_enable(slot.rider);
     if (slot.kind == KIND_ROBOT) {
         slot.rider->personality = sim->settings.practice ? PERSONALITY_TESTER

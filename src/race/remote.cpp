@@ -134,5 +134,7 @@ void false_start_step(Sim *sim, int slot)
         held.throttle = 0;
         held.sit_dab = 1;
         rider_apply_input(r, held);
+        // What the rider rode with, for a ride recorded to be ridden again.
+        sim->given[slot] = {CONTROLS_BEFORE_STEP, held};
     }
 }

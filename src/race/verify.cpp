@@ -89,6 +89,23 @@ struct Verifier {
     }
 };
 
+// Whether a ride's first checkpoint is the rider as a race puts it on the
+// grid: on its place, at rest, with the gate still up. A ride that need
+// not begin there could begin at any speed.
+bool on_the_gate(Verifier *v, const RiderCheckpoint &first, const VerifyOptions &o)
+{
+    Rider *r = v->sim.race.slots[v->slot].rider;
+    if (checkpoint_tick(first) > v->sim.race.start_tick)
+        return false;
+    RiderCheckpoint before = checkpoint_take(*r, v->sim.physics, checkpoint_tick(first));
+    race_place_on_grid(sim_track(v->sim), r, o.gate_slot, o.gate_position);
+    RiderCheckpoint placed = checkpoint_take(*r, v->sim.physics, checkpoint_tick(first));
+    checkpoint_restore(r, &v->sim.physics, before, checkpoint_tick(first));
+    // A tick or two of settling onto the ground after being put there.
+    CheckpointDifference d = checkpoint_difference(placed, first, RideTolerance());
+    return d.position <= 1 && d.velocity <= 2 && d.angular_velocity <= 2;
+}
+
 } // namespace
 
 VerifyReport verify_demo(const std::string &demo, const VerifyOptions &o)
@@ -171,6 +188,11 @@ VerifyReport verify_demo(const std::string &demo, const VerifyOptions &o)
                 second->contact = age >= 0 && age <= CONTACT_WAKE_SECONDS * DEMO_CHECKPOINT_BLOCKS;
                 second->down = checkpoint_crashed(checkpoint);
             }
+            if (block == 0 && o.gate_slot >= 0 && !on_the_gate(&v, checkpoint, o)) {
+                report.result = VERIFY_REFUSED;
+                report.message = "refused: the ride does not begin at rest on its place at the starting gate";
+                return report;
+            }
             // The race's clock is the recording's from its first checkpoint
             // on (a lap recorded from the lap line starts a tick after its
             // header was written). The starting gate stays as the race left
@@ -227,6 +249,13 @@ VerifyReport verify_demo(const std::string &demo, const VerifyOptions &o)
     // A checkpoint the demo ended on begins no second.
     if (!report.seconds.empty() && report.seconds.back().ticks == 0 && report.seconds.back().refused.empty())
         report.seconds.pop_back();
+
+    const TimingGates &gates = sim_track(sim).objects.gates;
+    for (int lap = 1; lap <= laps_completed(gates, own.next_gate); ++lap) {
+        VerifyReport::Lap window;
+        if (lap_window(sim, v.slot, lap, &window.begin, &window.end))
+            report.laps.push_back(window);
+    }
 
     // Judge the seconds asked for.
     int begin = -1, end = -1;

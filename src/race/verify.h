@@ -15,6 +15,10 @@ struct VerifyOptions {
     int rider = -1; // the demo's rider by index; -1: the first whose controls it holds
     int lap = 0;    // 0: every second of the demo; else the seconds of that lap
     RideTolerance tolerance;
+    // A ride that must begin where a race begins: at rest on its place at
+    // the starting gate (race_place_on_grid's of this slot and start
+    // position), before the gate drops. -1: a ride may begin anywhere.
+    int gate_slot = -1, gate_position = -1;
 };
 
 enum VerifyResult { VERIFY_OK = 0, VERIFY_REFUSED = 1, VERIFY_ERROR = 2 };
@@ -38,6 +42,11 @@ struct VerifyReport {
     std::string message; // "verified", "refused: second S: WHAT" or the error
     int rider = -1;
     int lap_begin = -1, lap_end = -1; // the lap's race ticks, with a lap asked for
+    // Every lap the ride finished, as its race ticks from line to line.
+    struct Lap {
+        int begin = 0, end = 0;
+    };
+    std::vector<Lap> laps;
     std::vector<VerifiedSecond> seconds;
 };
 

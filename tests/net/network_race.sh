@@ -13,7 +13,8 @@
 #            race goes on to its results.
 # MODE ipv6: a headless client races a lap against the server over the
 #            IPv6 loopback ("[::1]:port") to the final results.
-# MODE records: the pilot sets a lap record on the server; a second client
+# MODE records: the pilot sets a lap record on the server (ridden again by
+#            the server from the pilot's ride before it counts); a second client
 #            is sent the table and downloads the record lap, which then
 #            rides as the ghost of a time trial.
 # MODE travel: a client with a fresh home joins a server racing a track
@@ -165,7 +166,14 @@ records)
     start_server --tracks quarry --laps 2 --gate-delay 8 --results-time 60
     "$sim" --connect "127.0.0.1:$port" --name Pilot --number 11 --seconds 300 > client1.log 2>&1 ||
         fail "the pilot did not ride to the final results"
+    # The server rides the lap again from the pilot's ride before it
+    # counts, on a thread of its own: it may end after the pilot left.
+    for _ in $(seq 60); do
+        grep -q "(Pilot): lap record 1 on quarry" server.log && break
+        sleep 0.5
+    done
     grep -q "(Pilot): lap record 1 on quarry" server.log || fail "the server kept no lap record"
+    grep -q "(Pilot): riding a lap of .* again" server.log || fail "the server did not ride the lap again"
     [ -s home/Rutvale/server-records/quarry.rvdemo ] || fail "the server kept no record lap"
     "$sim" --connect "127.0.0.1:$port" --name Second --number 22 --fetch-record --seconds 60 > client2.log 2>&1 ||
         fail "the record lap was not downloaded"

@@ -296,8 +296,9 @@ TEST_F(TrackDownloadTest, ATrackThePlayerLacksIsDownloadedAndRaced)
 }
 
 // Laps the server may stand behind: it follows each rider round the gates
-// in the snapshots it relays, on its own clock.
-TEST_F(NetRaceTest, OnlyALapTheServerSawRiddenIsARecord)
+// in the snapshots it relays, on its own clock; only a lap it saw ridden
+// goes on to be ridden again from the client's ride.
+TEST_F(NetRaceTest, OnlyALapTheServerSawRiddenGoesOnToBeChecked)
 {
     const ServerTrack &t = server.tracks[0];
     ASSERT_GT(t.normal_lap_count, 2);
@@ -356,6 +357,7 @@ TEST_F(NetRaceTest, OnlyALapTheServerSawRiddenIsARecord)
         {"a gate left out", 0, 1, true, false},        {"no snapshots at all", 0, -1, false, false},
         {"within the tolerance", -20, -1, true, true},
     };
+    c.lap_start_tick = -1;
     int per_gate = 6 * 128;
     for (const Case &k : cases) {
         per_gate -= 16; // each a better lap than the last
@@ -372,15 +374,22 @@ TEST_F(NetRaceTest, OnlyALapTheServerSawRiddenIsARecord)
             server.tick += n * per_gate;
         int ridden = server.tick - start;
         server_lap_line(&server, 0, start + ridden + k.claim_offset, now);
-        for (int wait = 0; wait < 4 * 128; ++wait) {
+        for (int wait = 0; wait < 4 * 128 && !c.claimed.seen; ++wait) {
             ++server.tick;
             now = server.tick / 128.0;
             settle_claimed_lap(&server, 0, now);
         }
-        EXPECT_EQ(server.records[0].laps.size(), k.record ? 1u : 0u) << k.what;
-        if (k.record && !server.records[0].laps.empty()) {
-            EXPECT_EQ(server.records[0].laps[0].ticks, ridden + k.claim_offset) << k.what;
+        EXPECT_EQ(c.claimed.active && c.claimed.seen, k.record) << k.what;
+        if (k.record) {
+            EXPECT_EQ(c.claimed.lap.ticks, ridden + k.claim_offset) << k.what;
         }
+        // No ride comes: nothing is kept.
+        for (int wait = 0; wait < 6 * 128; ++wait) {
+            now += 1.0 / 128;
+            server_rides_step(&server, now);
+        }
+        EXPECT_FALSE(c.claimed.active) << k.what;
+        EXPECT_TRUE(server.records[0].laps.empty()) << k.what;
     }
 }
 

@@ -157,10 +157,12 @@ int run_connected(const ConnectOptions &o)
     }
     if (!results_printed && ridden_race)
         print_results(sim, client);
-    // The last crossings and chat lines reach the server before leaving.
+    // The last crossings and chat lines reach the server before leaving,
+    // and the ride of the last lap when the server fetches it.
     double linger_from = clock_seconds();
     for (double now = linger_from;
-         net_connected(client) && now < linger_from + 3 && (now < linger_from + 0.5 || !client.out.empty());
+         net_connected(client) && ((now < linger_from + 3 && (now < linger_from + 0.5 || !client.out.empty())) ||
+                                   (now < linger_from + 60 && net_ride_wanted(client, message_log.clock)));
          now = clock_seconds()) {
         sleep_until(0, 7812);
         message_log_advance(TICK_SECONDS, false);
