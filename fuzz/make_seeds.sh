@@ -40,6 +40,13 @@ printf '' | gzip -n | seed gzip empty.gz
 printf 'RVREC1\n8320|Alpha|crf250(2009)|2026-12-12\n8400|Bravo|yz250|2026-12-11\n' | seed lap_records table.records
 printf 'RV05 1 0 1 0\nquarry\ncrf250(2009)||||\n11\n%039d' 0 | seed lap_records ghost.rvdemo
 
+# A ride offered for a claimed lap (race 1, the lap line at tick 5000, 1024
+# bytes), then its one piece; and a packed ride's bytes alone.
+{ printf '\040\044\001\000\000\000\210\023\000\000\000\004\000\000'; head -c 20 /dev/zero
+  printf '\021\177\001\000\000\000\210\023\000\000\000\004\000\000\000\000\000\000'; head -c 20 /dev/zero
+  head -c 64 /dev/zero; } | seed ride offer-and-piece
+printf 'RV06 1 0 2 1792 0\nquarry\ncrf250(2009)||||\n11\ncontrols 0\n' |
+    python3 -c 'import sys, zlib; sys.stdout.buffer.write(zlib.compress(sys.stdin.buffer.read()))' | seed ride packed
 # A track's archive, its source, and a run of transfer pieces (a length
 # byte before each: kind 21 taken as read, a track "quarry" of 3 bytes).
 printf '%s\n' '6 terrain.hf' '4 desc' '-' | cat - /dev/null >"$out/tmp.head"

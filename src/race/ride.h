@@ -14,9 +14,9 @@
 struct Sim;
 struct RidePacker;
 
-// The most a packed ride may hold, and the most it unpacks to: a long race
-// of riding (about 900 KB a minute unpacked, a third of that packed).
-enum : size_t { RIDE_PACKED_MAX = 8u << 20, RIDE_UNPACKED_MAX = 48u << 20 };
+// The most a packed ride may hold, and the most it unpacks to: about 40
+// minutes of riding (900 KB a minute unpacked, 400 KB packed).
+enum : size_t { RIDE_PACKED_MAX = 16u << 20, RIDE_UNPACKED_MAX = 40u << 20 };
 
 struct RideRecord {
     int slot = -1; // the rider recorded; -1: none

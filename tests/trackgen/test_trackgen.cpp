@@ -72,6 +72,15 @@ TEST(TrackGenerator, OneSeedMakesTheSameTrackTwiceAndTwentyRobotsRaceIt)
                   read_file(first / ("Rutvale/test-hill/" + std::string(file))))
             << file;
 
+    // The pilot's laps on it ride again to the last bit.
+    std::string laps = first / "laps.rvdemo";
+    ASSERT_EQ(
+        simulator("--track test-hill --riders 0 --pilot --laps 2 --seconds 400 --record " + laps, &out, first.path), 0)
+        << out;
+    EXPECT_EQ(simulator("--verify " + laps, &out, first.path), 0) << out;
+    EXPECT_EQ(out.rfind("verified\n", 0), 0u) << out;
+    std::filesystem::remove(laps);
+
     ASSERT_EQ(simulator("--track test-hill --riders 20 --laps 3 --seconds 900 --threads 2", &out, first.path), 0)
         << out;
     FieldLine field;
