@@ -340,8 +340,9 @@ void sim_tick(Sim *sim)
     if (sim->stages & SIM_GROUND) {
         riders_pre_step(sim, list, count);
         // Riders moved from outside only find where their wheels touch:
-        // they throw roost and teach lines as they ride.
-        for (int k = 0; k < SLOTS; ++k)
+        // they throw roost and teach lines as they ride (not while a ride
+        // is ridden again, which needs neither).
+        for (int k = 0; k < SLOTS && !sim->verifying; ++k)
             if (race.slots[k].rider && race.slots[k].kind == KIND_REPLAYED)
                 rider_wheel_contacts(race.slots[k].rider);
     }
@@ -385,8 +386,9 @@ void sim_tick(Sim *sim)
 
     // The particles in flight move while the world steps (another thread
     // may take them): neither touches what the other reads.
-    workers_post(
-        sim->workers, 1, [](void *context, int) { roost_update(static_cast<Sim *>(context)); }, sim);
+    if (!sim->verifying)
+        workers_post(
+            sim->workers, 1, [](void *context, int) { roost_update(static_cast<Sim *>(context)); }, sim);
     remote_save_velocities(sim);
     if (riders_step_apart(*sim))
         step_riders_apart(sim, list, count, parent);
@@ -419,7 +421,7 @@ void sim_tick(Sim *sim)
 
     // Roost from the wheels whose ground contacts this tick computed; the
     // new particles fly from the next tick on.
-    if (sim->stages & SIM_GROUND)
+    if ((sim->stages & SIM_GROUND) && !sim->verifying)
         for (int k = 0; k < SLOTS; ++k)
             if (race.slots[k].rider)
                 roost_emit_rider(sim, *race.slots[k].rider);
