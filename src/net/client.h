@@ -107,6 +107,9 @@ struct NetClient {
     bool records_known = false;
     Transfer ghost;
     std::string ghost_saved; // the file of the last record lap saved, or ""
+    // Then the ride the server checked it from, kept beside it.
+    Transfer ghost_ride;
+    std::string ghost_ride_saved;
 
     // The player's ride from the race's start (race/ride.h) offered to the
     // server at each lap line, so that it can ride the lap again before it

@@ -106,7 +106,32 @@ void take_track(NetClient *c, const std::vector<uint8_t> &bytes, double now)
     fetch_ready(c, N_("Track '%.150s' downloaded\n"));
 }
 
-void save_ghost(NetClient *c)
+// Writes a file whole (nothing under its name until all of it is there).
+bool write_whole(const std::string &name, const std::vector<uint8_t> &bytes)
+{
+    GameFile *f = gf_open_new(name.c_str());
+    bool ok = f && gf_write(f, bytes.data(), bytes.size()) == bytes.size();
+    return f && gf_replace(f, name.c_str()) && ok;
+}
+
+void save_ghost_ride(NetClient *c)
+{
+    Transfer &t = c->ghost_ride;
+    // A ride of the record's track: one rider, its header's second line
+    // the track.
+    std::string head((const char *)t.bytes.data(), std::min<size_t>(t.bytes.size(), 512));
+    size_t line = head.find('\n');
+    bool ride = head.compare(0, 7, "RV06 1 ") == 0 && line != std::string::npos &&
+                head.compare(line + 1, t.name.size() + 1, t.name + "\n") == 0;
+    std::string name = server_ride_demo(c->matched_local);
+    if (ride && write_whole(name, t.bytes))
+        c->ghost_ride_saved = name;
+    else
+        zeph_log("The record lap's ride from the server was not kept\n");
+    transfer_end(&t);
+}
+
+void save_ghost(NetClient *c, double now)
 {
     Transfer &t = c->ghost;
     const std::string track = t.name;
@@ -125,9 +150,7 @@ void save_ghost(NetClient *c)
         return;
     }
     std::string name = server_ghost_demo(c->matched_local);
-    GameFile *f = gf_open_new(name.c_str());
-    bool ok = f && gf_write(f, t.bytes.data(), t.bytes.size()) == t.bytes.size();
-    ok = f && gf_replace(f, name.c_str()) && ok;
+    bool ok = write_whole(name, t.bytes);
     transfer_end(&t);
     if (!ok) {
         show_message(_("Can't save the record lap\n"));
@@ -135,6 +158,9 @@ void save_ghost(NetClient *c)
     }
     c->ghost_saved = name;
     show_message(_("Record lap saved: race it in Time Trial with Ghost set to Server Record\n"));
+    // The ride it was checked from follows, for anyone to ride it again.
+    c->ghost_ride_saved.clear();
+    transfer_begin(&c->ghost_ride, TRANSFER_RECORD_RIDE, track, now);
 }
 
 } // namespace
@@ -198,15 +224,28 @@ void client_transfers_step(NetClient *c, double now)
         transfer_end(&c->ghost);
         show_message(_("The record lap did not come from the server (timed out)\n"));
     }
+    if (transfer_timed_out(c->ghost_ride, now))
+        transfer_end(&c->ghost_ride);
     send_ask(c, &f.transfer, now);
     send_ask(c, &c->ghost, now);
+    send_ask(c, &c->ghost_ride, now);
 }
 
 void take_transfer_piece(NetClient *c, const uint8_t *b, int length, double now)
 {
+    switch (transfer_take(&c->ghost_ride, b, length, now)) {
+    case TRANSFER_DONE:
+        return save_ghost_ride(c);
+    case TRANSFER_NONE:
+    case TRANSFER_BROKEN:
+        transfer_end(&c->ghost_ride); // a server older than rides, or a new record meanwhile
+        return;
+    case TRANSFER_ADDED:
+        return;
+    }
     switch (transfer_take(&c->ghost, b, length, now)) {
     case TRANSFER_DONE:
-        return save_ghost(c);
+        return save_ghost(c, now);
     case TRANSFER_NONE:
         transfer_end(&c->ghost);
         show_message(_("The server has no record lap of this track\n"));

@@ -176,3 +176,8 @@ std::string server_ghost_demo(const std::string &track)
 {
     return "@" + track + "/serverlap.rvdemo";
 }
+
+std::string server_ride_demo(const std::string &track)
+{
+    return "@" + track + "/serverride.rvdemo";
+}

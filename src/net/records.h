@@ -69,4 +69,7 @@ std::string lap_ghost_demo(const std::string &track, const RiderOutfit &outfit, 
 bool ghost_demo_valid(const std::vector<uint8_t> &bytes, const std::string &track);
 
 // Where a client keeps a server's record lap of a track as a ghost.
-std::string server_ghost_demo(const std::string &track); // "@<track>/serverlap.rvdemo"
+std::string server_ghost_demo(const std::string &track);
+// The ride the server checked its record lap from, beside it: a demo of
+// the rider's controls and checkpoints that rutvale-sim --verify rides again.
+std::string server_ride_demo(const std::string &track); // "@<track>/serverlap.rvdemo"

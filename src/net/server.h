@@ -175,6 +175,7 @@ struct RideCheck {
     std::string refused;
     std::vector<uint8_t> snapshots;
     std::string ride;
+    uint8_t ride_digest[20] = {};
     ~RideCheck()
     {
         if (thread.joinable())
@@ -226,6 +227,7 @@ struct Server {
     std::vector<LapRecords> records;
     std::vector<std::string> record_demos;
     std::vector<ServerWhole> record_wholes; // the record demos as sent, with their digests
+    std::vector<ServerWhole> record_rides;  // the record laps' rides, read when first asked for
     RateEntry transfer_rate;                // transfer pieces sent to anyone
     RateTable transfer_rates;               // transfer pieces by network
     std::unique_ptr<BundleJob> bundle_job;  // the track archive being made, if any

@@ -50,7 +50,11 @@ void send_records(Server *server, int slot, double now);
 // A lap ridden again and found true: on its track's table (the ghost and
 // the ride kept when it is the best), told to the race's riders.
 void keep_lap_record(Server *server, int slot, size_t track, const LapRecord &lap, const RiderDescription &rider,
-                     const std::vector<uint8_t> &snapshots, const std::string &ride, double now);
+                     const std::vector<uint8_t> &snapshots, const std::string &ride, const uint8_t ride_digest[20],
+                     double now);
+// Where a track's record lap and the ride it was checked from are kept.
+std::string record_demo_file(const Server &server, const std::string &track);
+std::string record_ride_file(const Server &server, const std::string &track);
 
 // Rides offered for claimed laps (net/server_rides.cpp): the offer taken,
 // a piece taken, the fetches asked on and the rides ridden again, once a

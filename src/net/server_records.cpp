@@ -35,11 +35,6 @@ std::string records_file(const Server &s, const std::string &track)
     return s.config.records_folder + "/" + track + ".records";
 }
 
-std::string demo_file(const Server &s, const std::string &track)
-{
-    return s.config.records_folder + "/" + track + ".rvdemo";
-}
-
 // A file's bytes, at most `limit` of them; false when it cannot be read
 // or is longer.
 bool read_file(const std::string &name, size_t limit, std::string *out)
@@ -76,12 +71,17 @@ std::string today()
     return text;
 }
 
-std::string ride_file(const Server &s, const std::string &track)
+} // namespace
+
+std::string record_demo_file(const Server &s, const std::string &track)
+{
+    return s.config.records_folder + "/" + track + ".rvdemo";
+}
+
+std::string record_ride_file(const Server &s, const std::string &track)
 {
     return s.config.records_folder + "/" + track + ".ride.rvdemo";
 }
-
-} // namespace
 
 void server_records_open(Server *s)
 {
@@ -95,12 +95,12 @@ void server_records_open(Server *s)
             server_log("%s is not a table of lap records: not read", records_file(*s, track).c_str());
         s->records[i].track = track;
         std::string demo;
-        if (!read_file(demo_file(*s, track), RECORD_DEMO_MAX_BYTES, &demo))
+        if (!read_file(record_demo_file(*s, track), RECORD_DEMO_MAX_BYTES, &demo))
             continue;
         if (ghost_demo_valid(std::vector<uint8_t>(demo.begin(), demo.end()), track))
             s->record_demos[i] = demo;
         else
-            server_log("%s is not a record lap of %s: not sent", demo_file(*s, track).c_str(), track.c_str());
+            server_log("%s is not a record lap of %s: not sent", record_demo_file(*s, track).c_str(), track.c_str());
     }
 }
 
@@ -212,8 +212,11 @@ void settle_claimed_lap(Server *s, int slot, double now)
 }
 
 void keep_lap_record(Server *s, int slot, size_t track_index, const LapRecord &lap, const RiderDescription &rider,
-                     const std::vector<uint8_t> &snapshots, const std::string &ride, double now)
+                     const std::vector<uint8_t> &snapshots, const std::string &ride, const uint8_t ride_digest[20],
+                     double now)
 {
+    if (track_index >= s->records.size() || track_index >= s->record_rides.size())
+        return;
     LapRecords &table = s->records[track_index];
     int place = lap_records_insert(&table, lap);
     if (place < 0)
@@ -228,10 +231,14 @@ void keep_lap_record(Server *s, int slot, size_t track_index, const LapRecord &l
         // ride itself, which anyone may ride again too.
         std::string demo = lap_ghost_demo(track, rider, snapshots);
         s->record_demos[track_index] = demo;
-        if (!write_whole(demo_file(*s, track), demo))
-            server_log("can't write %s", demo_file(*s, track).c_str());
-        if (!write_whole(ride_file(*s, track), ride))
-            server_log("can't write %s", ride_file(*s, track).c_str());
+        if (!write_whole(record_demo_file(*s, track), demo))
+            server_log("can't write %s", record_demo_file(*s, track).c_str());
+        if (!write_whole(record_ride_file(*s, track), ride))
+            server_log("can't write %s", record_ride_file(*s, track).c_str());
+        ServerWhole &sent = s->record_rides[track_index];
+        sent.made = true;
+        sent.bytes = ride;
+        std::copy(ride_digest, ride_digest + 20, sent.digest);
     }
     if (place == 0 && (size_t)s->track_index == track_index)
         send_text_all(s, "Lap record on " + track + ": " + lap_record_line(lap), now);

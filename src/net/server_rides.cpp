@@ -13,6 +13,7 @@
 // that stops coming for ten seconds is given up.
 #include "net/server_local.h"
 
+#include "files/digest.h"
 #include "files/game_file.h"
 #include "race/demo.h"
 #include "race/ride.h"
@@ -103,8 +104,10 @@ void check_ride(RideCheck *j)
     }
     gf_close(d.in);
     gf_remove(j->file.c_str());
-    if (j->refused.empty())
+    if (j->refused.empty()) {
+        digest_bytes((const uint8_t *)ride.data(), ride.size(), j->ride_digest);
         j->ride = std::move(ride);
+    }
 }
 
 void start_check(Server *s)
@@ -225,7 +228,7 @@ void server_rides_step(Server *s, double now)
             server_log("slot %d (%s): a lap of %s did not ride again: %s: no record", j->slot, j->lap.name.c_str(),
                        lap_time_text(j->lap.ticks).c_str(), j->refused.c_str());
         else
-            keep_lap_record(s, j->slot, j->track, j->lap, j->description, j->snapshots, j->ride, now);
+            keep_lap_record(s, j->slot, j->track, j->lap, j->description, j->snapshots, j->ride, j->ride_digest, now);
     }
     if (!s->ride_checks.empty() && !s->ride_checks.front()->started)
         start_check(s);

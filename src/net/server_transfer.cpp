@@ -10,8 +10,10 @@
 #include "net/server_local.h"
 
 #include "files/digest.h"
+#include "files/game_file.h"
 #include "net/track_travel.h"
 #include "net/transfer.h"
+#include "race/ride.h"
 
 namespace
 {
@@ -73,6 +75,23 @@ const ServerWhole *whole_of(Server *s, int what, const std::string &name, bool *
                 digest_bytes(w->bytes.data(), w->bytes.size(), w->digest);
             }
             return w;
+        case TRANSFER_RECORD_RIDE:
+            w = &s->record_rides[i];
+            // Read when first asked for (a few MB) and kept; a new record
+            // puts its own in.
+            if (!w->made) {
+                w->made = true;
+                std::string name = record_ride_file(*s, t.folder);
+                GameFile *f = gf_open(name.c_str(), "rb");
+                if (f && gf_remaining(f) <= RIDE_UNPACKED_MAX) {
+                    w->bytes.resize(gf_remaining(f));
+                    if (gf_read(f, &w->bytes[0], w->bytes.size()) != w->bytes.size())
+                        w->bytes.clear();
+                }
+                gf_close(f);
+                digest_bytes((const uint8_t *)w->bytes.data(), w->bytes.size(), w->digest);
+            }
+            return w;
         case TRANSFER_TRACK_SOURCE:
             w = &t.source;
             break;
@@ -107,6 +126,7 @@ void server_sources_open(Server *s)
         digest_bytes(t.source.bytes.data(), t.source.bytes.size(), t.source.digest);
     }
     s->record_wholes.assign(s->tracks.size(), ServerWhole());
+    s->record_rides.assign(s->tracks.size(), ServerWhole());
 }
 
 void server_bundles_step(Server *s)

@@ -30,6 +30,7 @@ enum TransferWhat {
     TRANSFER_RECORD_LAP = 1,   // the record lap's demo of a track
     TRANSFER_TRACK_SOURCE = 2, // how to get a track (net/track_travel.h)
     TRANSFER_TRACK = 3,        // a track's files as one archive
+    TRANSFER_RECORD_RIDE = 4,  // the ride the record lap was checked from (older servers have none)
 };
 
 enum {

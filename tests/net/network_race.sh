@@ -15,8 +15,9 @@
 #            IPv6 loopback ("[::1]:port") to the final results.
 # MODE records: the pilot sets a lap record on the server (ridden again by
 #            the server from the pilot's ride before it counts); a second client
-#            is sent the table and downloads the record lap, which then
-#            rides as the ghost of a time trial.
+#            is sent the table and downloads the record lap and its ride (which
+#            verifies here too); the lap then rides as the ghost of a time
+#            trial.
 # MODE travel: a client with a fresh home joins a server racing a track
 #            rutvale-trackgen just made, makes it from its seed and races
 #            a lap on it; then joins a server racing an edited track,
@@ -180,6 +181,12 @@ records)
     grep -q "^lap record 1 on quarry: .*Pilot" client2.log || fail "the second client was not sent the table"
     cmp home/Rutvale/quarry/serverlap.rvdemo home/Rutvale/server-records/quarry.rvdemo ||
         fail "the lap downloaded is not the server's"
+    # The ride the server checked the record from came with it, and rides
+    # again here too.
+    cmp home/Rutvale/quarry/serverride.rvdemo home/Rutvale/server-records/quarry.ride.rvdemo ||
+        fail "the record's ride downloaded is not the server's"
+    "$sim" --verify home/Rutvale/quarry/serverride.rvdemo > verify.log 2>&1 || fail "the record's ride did not verify"
+    grep -q "^verified" verify.log || fail "the record's ride did not verify"
     "$sim" --track quarry --trial-ghost @quarry/serverlap.rvdemo --seconds 150 > client3.log 2>&1 ||
         fail "the time trial did not run"
     ticks=$(sed -n 's/.*the ghost rode \([0-9]*\) ticks.*/\1/p' client3.log)

@@ -129,8 +129,12 @@ int run_connected(const ConnectOptions &o)
                 net_fetch_record_lap(&client, message_log.clock);
             }
         }
-        if (o.fetch_record && !client.ghost_saved.empty()) {
+        // The record lap, and the ride it was checked from when the
+        // server has one.
+        if (o.fetch_record && !client.ghost_saved.empty() && !client.ghost_ride.active) {
             printf("record lap saved: %s\n", client.ghost_saved.c_str());
+            if (!client.ghost_ride_saved.empty())
+                printf("record ride saved: %s\n", client.ghost_ride_saved.c_str());
             status = 0;
             break;
         }
