@@ -9,7 +9,8 @@ set -eu
 packages="build-essential cmake pkg-config
 libode-dev libpng-dev zlib1g-dev nettle-dev libgmp-dev libsdl2-dev
 libgl-dev libgl1-mesa-dri libdw-dev
-libfreetype-dev fonts-dejavu-core gettext"
+libfreetype-dev fonts-dejavu-core gettext
+libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev"
 
 case "${1:-}" in
 --test)
@@ -17,7 +18,7 @@ case "${1:-}" in
 libgtest-dev libgmock-dev
 xvfb xauth xdotool x11-apps clang-format
 clang libclang-rt-14-dev
-python3 dpkg-dev file procps
+python3 dpkg-dev file procps curl
 appstream desktop-file-utils lintian"
     ;;
 "") ;;

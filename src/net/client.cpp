@@ -272,8 +272,18 @@ void report_crossing(NetClient *c, Sim *sim, double now)
     data.u32((uint32_t)position);
     data.u32((uint32_t)tick);
     queue_reliable(c, RELIABLE_CROSSINGS, data, now);
+    // A flying lap that would be on the server's table is offered (the
+    // server asks for no other).
     const TimingGates &gates = sim_track(*sim).objects.gates;
-    if (tick > 0 && laps_completed(gates, s.next_gate) > laps_completed(gates, before))
+    int laps = laps_completed(gates, s.next_gate);
+    if (tick <= 0 || laps < 2 || laps <= laps_completed(gates, before))
+        return;
+    int line = lap_end_position(gates, laps - 1);
+    int start = line >= 0 && line < (int)s.gate_ticks.size() ? s.gate_ticks[(size_t)line] : -1;
+    LapRecords table = c->records;
+    LapRecord lap;
+    lap.ticks = tick - start;
+    if (start >= 0 && lap.ticks > 0 && (!c->records_known || lap_records_insert(&table, lap) >= 0))
         offer_ride(c, sim, tick, now);
 }
 

@@ -1,6 +1,6 @@
 // The race server's check of a lap before it is kept as a record: the
 // client offered its ride from the race's start up to the lap's end
-// (race/ride.h); the server fetches it in pieces it asks for (a few a
+// (race/ride.h); the server fetches it in pieces it asks for (16 a
 // quarter second, so the race's own datagrams keep their room), and rides
 // it again on a thread of its own, one ride at a time, with the verifier
 // (race/verify.h). The lap counts only when every second of the ride rides
@@ -29,8 +29,12 @@ const size_t max_fetches = 4, max_checks = 4;
 // Seconds a lap seen whole waits for the client's offer of its ride (older
 // clients never offer one), and for a place to fetch it in.
 const double offer_wait = 5, fetch_wait = 60;
-// Seconds between asks for a ride's pieces (TRANSFER_WINDOW each).
+// A ride's pieces are asked for 16 at a time every quarter second (64 KB
+// a second): with its state datagrams the client stays well inside the
+// datagrams a second the server takes from an address, so that its rider
+// never goes silent for the others while its ride comes.
 const double ask_interval = 0.25;
+const int ask_pieces = 16;
 
 void give_up(Server *s, int slot, const char *why)
 {
@@ -81,6 +85,7 @@ void check_ride(RideCheck *j)
     if (j->refused.empty()) {
         VerifyOptions o;
         o.rider = 0;
+        o.from_gate = true;
         o.gate_slot = j->slot;
         o.gate_position = j->gate_position;
         VerifyReport r = verify_demo(j->file, o);
@@ -213,7 +218,7 @@ void server_rides_step(Server *s, double now)
         w.u8(NET_RIDE_ASK);
         w.u32(claim.race_id);
         w.u32((uint32_t)claim.end_tick);
-        w.u8(count);
+        w.u8(std::min(count, ask_pieces));
         w.u32(first);
         send_client(s, k, w);
     }

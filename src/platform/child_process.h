@@ -17,3 +17,8 @@ int child_start(const std::vector<std::string> &argv);
 // -1 while the child runs; then its exit status (128 + the signal when a
 // signal ended it). A child is asked after its end only once.
 int child_poll(int pid);
+
+// Runs a program to its end and keeps its standard output (at most
+// `limit` bytes); its exit status as child_poll gives it, or -1 when it
+// could not be started or ran past `timeout` seconds (it is killed).
+int child_run(const std::vector<std::string> &argv, std::string *output, size_t limit, double timeout);

@@ -330,7 +330,9 @@ void results_update(Sim *sim)
         e.total = e.last_tick + penalty;
     }
     sort_order(&final_order, true);
-    if (final_order.count > 0 && race.slots[final_order.entries[0].slot].finished)
+    // A ride ridden again (a verifier's replay) leaves the player's results
+    // file alone.
+    if (final_order.count > 0 && race.slots[final_order.entries[0].slot].finished && !sim->verifying)
         write_results(*sim);
     race.results_final = true;
 }

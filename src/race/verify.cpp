@@ -98,7 +98,7 @@ bool on_the_gate(Verifier *v, const RiderCheckpoint &first, const VerifyOptions 
     if (checkpoint_tick(first) > v->sim.race.start_tick)
         return false;
     RiderCheckpoint before = checkpoint_take(*r, v->sim.physics, checkpoint_tick(first));
-    race_place_on_grid(sim_track(v->sim), r, o.gate_slot, o.gate_position);
+    race_place_on_grid(sim_track(v->sim), r, o.gate_slot >= 0 ? o.gate_slot : v->slot, o.gate_position);
     RiderCheckpoint placed = checkpoint_take(*r, v->sim.physics, checkpoint_tick(first));
     checkpoint_restore(r, &v->sim.physics, before, checkpoint_tick(first));
     // A tick or two of settling onto the ground after being put there.
@@ -188,7 +188,7 @@ VerifyReport verify_demo(const std::string &demo, const VerifyOptions &o)
                 second->contact = age >= 0 && age <= CONTACT_WAKE_SECONDS * DEMO_CHECKPOINT_BLOCKS;
                 second->down = checkpoint_crashed(checkpoint);
             }
-            if (block == 0 && o.gate_slot >= 0 && !on_the_gate(&v, checkpoint, o)) {
+            if (block == 0 && o.from_gate && !on_the_gate(&v, checkpoint, o)) {
                 report.result = VERIFY_REFUSED;
                 report.message = "refused: the ride does not begin at rest on its place at the starting gate";
                 return report;

@@ -16,8 +16,9 @@ struct VerifyOptions {
     int lap = 0;    // 0: every second of the demo; else the seconds of that lap
     RideTolerance tolerance;
     // A ride that must begin where a race begins: at rest on its place at
-    // the starting gate (race_place_on_grid's of this slot and start
-    // position), before the gate drops. -1: a ride may begin anywhere.
+    // the starting gate (race_place_on_grid's of this slot, -1 the rider's
+    // own, and start position), before the gate drops.
+    bool from_gate = false;
     int gate_slot = -1, gate_position = -1;
 };
 

@@ -31,14 +31,15 @@ TEST_F(NetRaceTest, OnlyLapsThatRideAgainAreKept)
         }
         int offer = client.ride_offers.empty() ? last_offer : client.ride_offers.back().end_tick;
         if (offer != last_offer) {
-            // The ride up to the lap line just crossed has been offered.
+            // The ride up to the lap line just crossed has been offered (a
+            // flying lap's, from lap 2 on).
             last_offer = offer;
             ++laps;
-            if (laps == 3) {
+            if (laps == 2) {
                 client.ride_offers.clear();
                 client.offered_ride.clear();
             }
-            if (laps == 4) {
+            if (laps == 3) {
                 client.offered_ride[client.offered_ride.size() / 2] ^= 1;
                 for (float &torque : sim.race.slots[client.client_id].rider->spec.full_torque)
                     torque *= 1.03f;
@@ -61,6 +62,7 @@ TEST_F(NetRaceTest, OnlyLapsThatRideAgainAreKept)
     std::string ride = home.path + "/Rutvale/server-records/quarry.ride.rvdemo";
     ASSERT_TRUE(path_exists(ride));
     VerifyOptions o;
+    o.from_gate = true;
     o.gate_slot = 0;
     o.gate_position = 0;
     VerifyReport r = verify_demo(ride, o);

@@ -86,6 +86,26 @@ TEST_F(Verify, ATimeTrialsLapsVerify)
     }
 }
 
+// Riding a finished race again leaves the player's results file as the
+// race left it (a race server rides laps again in the home it shares).
+TEST_F(Verify, RidingAFinishedRaceAgainWritesNoResults)
+{
+    int lineup[SLOTS] = {LINEUP_HUMAN};
+    ASSERT_TRUE(race_start(&sim, lineup, false, true, 0, 1, 0, 5));
+    pilot_take(&sim, 0);
+    for (int n = 0; n < 200 * TICKS_PER_SECOND && !race.results_final; ++n)
+        sim_tick(&sim);
+    ASSERT_TRUE(race.results_final);
+    demo_record_stop(&sim);
+    std::string results = home.path + "/Rutvale/results.txt";
+    ASSERT_TRUE(path_exists(results));
+    write_file(results, "the race's own");
+    VerifyReport r = verify(read_file(demo_file()));
+    EXPECT_EQ(r.result, VERIFY_OK) << r.message;
+    EXPECT_EQ(r.laps.size(), 1u);
+    EXPECT_EQ(read_file(results), "the race's own");
+}
+
 // In a field only a contact with another rider (or its wake) keeps a
 // second from verifying: the other riders are not ridden again.
 TEST_F(Verify, InAFieldOnlyContactsKeepASecondFromVerifying)

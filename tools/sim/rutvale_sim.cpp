@@ -28,11 +28,11 @@
 // (--races of them, default 1), and it prints the message lines, which
 // remote riders it saw moving, each race's results and its traffic.
 //
-// With --verify DEMO [--slot N|#NUMBER] [--lap L] it rides the demo's
-// rider (by default the first whose controls it holds) again from its
-// checkpoints and controls: "verified" (status 0) or "refused: second S:
-// WHAT" (status 1), and the processor time it took; a demo it cannot read
-// is status 2.
+// With --verify DEMO [--slot N|#NUMBER] [--lap L] [--from-gate] it rides
+// the demo's rider (by default the first whose controls it holds) again
+// from its checkpoints and controls: "verified" (status 0) or "refused:
+// second S: WHAT" (status 1), the laps the ride finished and the processor
+// time it took; a demo it cannot read is status 2.
 //
 // With --analyse DEMO it plays the demo and compares a rider's lap with a
 // reference lap: a picture (--plot FILE, PNG) and the samples (--csv FILE);
@@ -54,6 +54,7 @@
 #include "sim_analyse.h"
 #include "sim_connect.h"
 #include "sim_series.h"
+#include "sim_submit.h"
 #include "sim_verify.h"
 #include "track/terrain.h"
 #include "track/track.h"
@@ -77,7 +78,8 @@ const char usage_text[] = "usage: rutvale-sim [OPTION]...\n"
                           "       rutvale-sim --servers [--list-service HOST[:PORT]]\n"
                           "       rutvale-sim --analyse DEMO [--slot N|#NUMBER] [--lap L] [--against RIDER:LAP] "
                           "[--against-demo DEMO] --plot FILE [--csv FILE]\n"
-                          "       rutvale-sim --verify DEMO [--slot N|#NUMBER] [--lap L]\n";
+                          "       rutvale-sim --verify DEMO [--slot N|#NUMBER] [--lap L] [--from-gate]\n"
+                          "       rutvale-sim --submit URL DEMO [--name NAME]\n";
 
 // Everything the command line sets.
 struct SimOptions {
@@ -93,6 +95,7 @@ struct SimOptions {
     AnalyseOptions analyse;
     SeriesOptions series;
     VerifyCommand verify;
+    SubmitOptions submit;
     bool slot_given = false;
 };
 
@@ -171,6 +174,10 @@ std::vector<CommandOption> option_table(SimOptions *o)
         name("--verify", "DEMO", "ride a demo's rider again from its controls and say whether it rode the same",
              &o->verify.demo, "--verify needs a demo file"),
         flag("--seconds-list", "with --verify: print how each second compared", &o->verify.details),
+        text("--submit", "URL", "send the demo (the operand) to a rankings service as the player's lap",
+             &o->submit.service),
+        flag("--from-gate", "with --verify: the ride must begin at rest on the rider's place at the starting gate",
+             &o->verify.from_gate),
         CommandOption{
             "--slot", "N|#NUMBER",
             "with --analyse or --verify: the rider, the demo's Nth in gate order from 0 or by number (default 0)",
@@ -513,7 +520,17 @@ int main(int argc, char **argv)
     SimOptions o;
     std::vector<CommandOption> options = option_table(&o);
     CommandLineError error;
-    if (!parse_options(argc, argv, options, nullptr, &error)) {
+    auto operand = [&o](const char *v) {
+        // The demo --submit sends.
+        if (!o.submit.demo.empty())
+            return false;
+        o.submit.demo = v;
+        return true;
+    };
+    if (!parse_options(argc, argv, options, operand, &error) || (!o.submit.demo.empty() && o.submit.service.empty()) ||
+        (!o.submit.service.empty() && o.submit.demo.empty())) {
+        if (error.message.empty())
+            error.message = "--submit needs a service URL and a demo";
         fprintf(stderr, "rutvale-sim: %s\n%s", error.message.c_str(), usage_text);
         return 2;
     }
@@ -536,6 +553,12 @@ int main(int argc, char **argv)
         if (o.seconds_given)
             o.series.seconds = o.seconds;
         return run_series(o.series);
+    }
+    if (!o.submit.service.empty()) {
+        o.submit.name = o.connect.name;
+        if (o.seconds_given)
+            o.submit.seconds = o.seconds;
+        return run_submit(o.submit);
     }
     if (!o.verify.demo.empty()) {
         o.verify.lap = (int)o.analyse_lap;

@@ -2,6 +2,7 @@
 
 #include "files/game_file.h"
 #include "race/demo.h"
+#include "race/timing.h"
 #include "race/verify.h"
 
 #include <cstdio>
@@ -39,6 +40,7 @@ int run_verify(const VerifyCommand &c)
 {
     VerifyOptions o;
     o.lap = c.lap;
+    o.from_gate = c.from_gate;
     if (!c.rider.empty()) {
         o.rider = c.rider[0] == '#' ? rider_by_number(c.demo, c.rider.substr(1)) : atoi(c.rider.c_str());
         if (o.rider < 0) {
@@ -64,6 +66,11 @@ int run_verify(const VerifyCommand &c)
                           : "",
                 s.refused.empty() ? "" : ": ", s.refused.c_str());
     printf("%s\n", report.message.c_str());
+    for (size_t n = 0; n < report.laps.size(); ++n) {
+        const VerifyReport::Lap &l = report.laps[n];
+        printf("lap %zu: %s, ticks %d from %d to %d\n", n + 1, lap_time_text(l.end - l.begin).c_str(), l.end - l.begin,
+               l.begin, l.end);
+    }
     int ticks = 0;
     for (const VerifiedSecond &s : report.seconds)
         ticks += s.ticks;
