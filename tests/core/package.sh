@@ -23,6 +23,7 @@ echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' > "$out/contents.txt"
 cat "$out/contents.txt"
 expected="./usr/games/rutvale ./usr/bin/rutvale-server ./usr/bin/rutvale-sim ./usr/bin/rutvale-trackgen
+./usr/bin/rutvale-rankings ./usr/lib/systemd/system/rutvale-rankings.service
 ./usr/share/rutvale/zzzz.saf ./usr/share/applications/org.rutvale.Rutvale.desktop
 ./usr/share/metainfo/org.rutvale.Rutvale.metainfo.xml ./usr/share/mime/packages/org.rutvale.Rutvale.xml
 ./usr/share/doc/rutvale/copyright ./usr/share/doc/rutvale/changelog.gz"
