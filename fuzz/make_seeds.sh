@@ -40,6 +40,8 @@ printf '' | gzip -n | seed gzip empty.gz
 printf 'RVREC1\n8320|Alpha|crf250(2009)|2026-12-12\n8400|Bravo|yz250|2026-12-11\n' | seed lap_records table.records
 printf 'RV05 1 0 1 0\nquarry\ncrf250(2009)||||\n11\n%039d' 0 | seed lap_records ghost.rvdemo
 
+# A lap sent to the rankings: a demo header with a rider's controls.
+printf 'RV06 1 0 2 1792 0\nquarry\ncrf250(2009)||||\n11\ncontrols 0\n' | seed rankings_upload header.rvdemo
 # A ride offered for a claimed lap (race 1, the lap line at tick 5000, 1024
 # bytes), then its one piece; and a packed ride's bytes alone.
 { printf '\040\044\001\000\000\000\210\023\000\000\000\004\000\000'; head -c 20 /dev/zero

@@ -3,8 +3,9 @@
 # home serves; the test pilot's ride from the gate, sent with
 # rutvale-sim --submit, is ridden again and put on the board (JSON and the
 # page); a lap with its controls changed over a second is refused with the
-# reason; a bad signature and another key's name are refused at once; a
-# service killed outright keeps its board.
+# reason; a bad signature, a network sending too many laps and another
+# key's name are refused at once; a service killed outright keeps its
+# board.
 #
 #   rankings.sh RANKINGS SIM OUTPUT_DIR
 set -u
@@ -74,6 +75,15 @@ grep -q "^refused (422): refused: second 21: " submit2.log || fail "the refusal 
 status=$(curl -s -o answer.json -w "%{http_code}" -H "Content-Type: application/octet-stream" \
     --data-binary @"$out/ride.rvdemo" "$url/api/laps?name=x&key=$(printf '%064d' 1)&signature=$(printf '%0128d' 1)")
 [ "$status" = 403 ] && grep -q "signature" answer.json || fail "a bad signature was answered $status"
+# A network sending laps faster than six a minute is told to wait.
+limited=
+for _ in $(seq 10); do
+    status=$(curl -s -o /dev/null -w "%{http_code}" -H "Content-Type: application/octet-stream" --data-binary x \
+        "$url/api/laps?name=x&key=$(printf '%064d' 1)&signature=$(printf '%0128d' 1)")
+    [ "$status" = 429 ] && limited=yes && break
+done
+[ -n "$limited" ] || fail "a network's laps are not limited"
+sleep 11 # a token back for the next lap
 XDG_DATA_HOME="$out/other" "$sim" --submit "$url" "$out/ride.rvdemo" --name "Jürgen Ωμέγα" > submit3.log 2>&1
 [ $? -eq 1 ] && grep -q "^refused (409): the name belongs to another player" submit3.log ||
     fail "another key took the name"

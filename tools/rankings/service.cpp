@@ -73,9 +73,9 @@ bool plain_name(const std::string &name, size_t limit)
     return true;
 }
 
-// What a demo's header says: its track folder and the bike of its first
-// rider with controls. False when it is not a demo with controls.
-bool demo_header(const std::string &demo, std::string *track, std::string *bike)
+} // namespace
+
+bool lap_upload_header(const std::string &demo, std::string *track, std::string *bike)
 {
     std::vector<std::string> lines;
     size_t at = 0;
@@ -103,6 +103,9 @@ bool demo_header(const std::string &demo, std::string *track, std::string *bike)
     }
     return false;
 }
+
+namespace
+{
 
 // Rides a submission again: its best flying lap (after the first, which
 // starts from the gate) in `ticks`, or why it does not count.
@@ -158,7 +161,7 @@ void work(Rankings *r)
         }
         int ticks = 0;
         std::string why, track, bike;
-        demo_header(s.demo, &track, &bike);
+        lap_upload_header(s.demo, &track, &bike);
         if (ride_again(r, s, &ticks, &why)) {
             store_rank(&r->store, s.id, ticks, bike, bike_class(bike));
             printf("lap %lld of %s ranked: %s on %s\n", (long long)s.id, s.name.c_str(), lap_time_text(ticks).c_str(),
@@ -189,7 +192,7 @@ void submit(Rankings *r, const httplib::Request &req, httplib::Response &res)
     if (!lap_signature_valid(key, req.body, name, server, signature))
         return refuse(res, 403, "the signature is not the key's for this lap");
     std::string folder, bike;
-    if (!demo_header(req.body, &folder, &bike))
+    if (!lap_upload_header(req.body, &folder, &bike))
         return refuse(res, 400, "the body is not a demo with a rider's controls");
     auto known = r->track_digests.find(folder);
     if (known == r->track_digests.end())

@@ -69,3 +69,8 @@ void rankings_close(Rankings *rankings);
 // The bike class of a bike ("250" for "crf250(2009)"); "open" when its name
 // holds no size.
 std::string bike_class(const std::string &bike);
+
+// What a lap sent in says of itself before it is kept: its track folder
+// and the bike of its first rider with controls (a demo's header, at most
+// 64 KB of it read). False when it is not a demo with a rider's controls.
+bool lap_upload_header(const std::string &demo, std::string *track, std::string *bike);
