@@ -130,7 +130,7 @@ struct ServerClient {
         uint32_t ride_size = 0;
         uint8_t ride_digest[20] = {};
         Transfer ride; // the ride being fetched, when active
-        double next_ask = 0;
+        double next_ask = 0, fetch_deadline = 0;
     } claimed;
     bool admin = false; // gave the admin password
     std::deque<ServerReliable> out;
@@ -162,8 +162,10 @@ struct RideCheck {
     std::thread thread;
     std::atomic<bool> done{false};
     bool started = false;
-    // The claim: the lap, its rider and race, and the packed ride.
+    // The claim: the lap, its rider (and the network it rode from) and
+    // race, and the packed ride.
     int slot = 0;
+    uint64_t network = 0;
     size_t track = 0;
     std::string folder, file; // the track's folder; where the ride is put while checked
     LapRecord lap;

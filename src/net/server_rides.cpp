@@ -9,8 +9,9 @@
 //
 // Bounds: a ride is at most RIDE_PACKED_MAX bytes packed (checked from its
 // offer, before any piece is kept) and RIDE_UNPACKED_MAX unpacked; at most
-// four rides are fetched at once and four wait to be ridden again; a ride
-// that stops coming for ten seconds is given up.
+// four rides are fetched at once and four wait to be ridden again, one of
+// each from a network; a ride that stops coming for ten seconds, or comes
+// slower than a quarter of the rate asked, is given up.
 #include "net/server_local.h"
 
 #include "files/digest.h"
@@ -44,11 +45,22 @@ void give_up(Server *s, int slot, const char *why)
     claim = ServerClient::ClaimedLap();
 }
 
-size_t fetches(const Server &s)
+// Rides being fetched: in all, and from one network.
+size_t fetches(const Server &s, const NetAddress *network)
 {
     size_t n = 0;
     for (const ServerClient &c : s.clients)
-        n += c.used && c.claimed.ride.active;
+        n += c.used && c.claimed.ride.active && (!network || net_same_network(c.address, *network));
+    return n;
+}
+
+// Rides from a network waiting to be ridden again or being ridden.
+size_t checks_from(const Server &s, const NetAddress &address)
+{
+    uint64_t network = net_network_hash(address);
+    size_t n = 0;
+    for (const std::unique_ptr<RideCheck> &j : s.ride_checks)
+        n += j->network == network;
     return n;
 }
 
@@ -136,6 +148,7 @@ void queue_check(Server *s, int slot)
     }
     std::unique_ptr<RideCheck> j(new RideCheck);
     j->slot = slot;
+    j->network = net_network_hash(c.address);
     j->track = claim.track;
     j->folder = s->tracks[claim.track].folder;
     j->file = s->config.records_folder + "/checking-" + std::to_string(++s->rides_checked) + ".rvdemo";
@@ -197,15 +210,19 @@ void server_rides_step(Server *s, double now)
             continue;
         }
         if (!claim.ride.active) {
-            if (fetches(*s) < max_fetches) {
+            // One network fetches one ride at a time, each within the time
+            // its size takes at a quarter of the asking rate, so that no
+            // one holds the fetches or the checks by sending slowly.
+            if (fetches(*s, nullptr) < max_fetches && fetches(*s, &c.address) == 0 && checks_from(*s, c.address) == 0) {
                 transfer_begin(&claim.ride, 0, "", now);
                 transfer_expect(&claim.ride, claim.ride_size, claim.ride_digest);
+                claim.fetch_deadline = now + 30 + claim.ride_size / (ask_pieces * TRANSFER_PIECE_BYTES);
             } else if (now - claim.at > fetch_wait) {
                 give_up(s, k, "its ride could not be fetched in time");
             }
             continue;
         }
-        if (transfer_timed_out(claim.ride, now)) {
+        if (transfer_timed_out(claim.ride, now) || now > claim.fetch_deadline) {
             give_up(s, k, "its ride stopped coming");
             continue;
         }

@@ -3,6 +3,7 @@
 // lying client sends does not.
 #include "net/net_fixture.h"
 #include "net/server_local.h"
+#include "platform/datagram.h"
 #include "race/timing.h"
 #include "race/verify.h"
 #include "robots/pilot.h"
@@ -68,6 +69,34 @@ TEST_F(NetRaceTest, OnlyLapsThatRideAgainAreKept)
     VerifyReport r = verify_demo(ride, o);
     EXPECT_EQ(r.result, VERIFY_OK) << r.message;
     EXPECT_FALSE(server.record_demos[0].empty());
+}
+
+// One network fetches one ride at a time however many of its riders claim
+// laps, and a ride that comes slower than a quarter of the rate asked is
+// given up: no network holds the fetches by sending slowly.
+TEST_F(NetRaceTest, ANetworkFetchesOneRideAtATimeAndNoneForever)
+{
+    const char *addresses[] = {"127.0.0.1:4001", "127.0.0.1:4002", "10.0.0.9:4001"};
+    for (int k = 0; k < 3; ++k) {
+        ServerClient &c = server.clients[k];
+        c.used = true;
+        net_resolve(&c.address, addresses[k], 0);
+        c.last_heard = now;
+        c.claimed.active = c.claimed.seen = c.claimed.offered = true;
+        c.claimed.at = now;
+        c.claimed.ride_size = 64 * 1024;
+    }
+    server_rides_step(&server, now);
+    EXPECT_EQ(server.clients[0].claimed.ride.active + server.clients[1].claimed.ride.active, 1);
+    EXPECT_TRUE(server.clients[2].claimed.ride.active);
+    // Pieces keep coming, but too slowly for 64 KB: given up within 34 s.
+    for (int second = 0; second < 40; ++second) {
+        now += 1;
+        server.clients[2].claimed.ride.last_progress = now;
+        server.clients[0].last_heard = server.clients[1].last_heard = server.clients[2].last_heard = now;
+        server_rides_step(&server, now);
+    }
+    EXPECT_FALSE(server.clients[2].claimed.active);
 }
 
 } // namespace
