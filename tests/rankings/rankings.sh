@@ -95,6 +95,9 @@ wait "$pid" 2>/dev/null
 start_service
 "$sim" --submit "$url" "$out/ride.rvdemo" --name "Jürgen Ωμέγα" > submit4.log 2>&1 || fail "the lap after a restart was not ranked"
 grep -q '"entries":1' <(curl -s "$url/api/tracks") || fail "the board lost or doubled its entry"
+# Only the board's entry keeps its demo: the lap sent again is no ghost.
+curl -s "$url/ghosts/1.rvdemo" | cmp - "$out/ride.rvdemo" || fail "the board's ghost was lost"
+[ "$(curl -s -o /dev/null -w "%{http_code}" "$url/ghosts/3.rvdemo")" = 404 ] || fail "a lap off the board kept its demo"
 kill -TERM "$pid"
 wait "$pid" || fail "the service did not stop cleanly"
 grep -q "^stopping" service.log || fail "the service did not say it stops"

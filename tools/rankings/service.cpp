@@ -331,7 +331,8 @@ bool rankings_serve(Rankings *r, std::string *error)
     });
     http.Get(R"(/ghosts/(\d{1,18})\.rvdemo)", [r](const httplib::Request &req, httplib::Response &res) {
         Submission s;
-        if (!store_get(&r->store, atoll(req.matches[1].str().c_str()), &s, true) || s.state != "ranked")
+        if (!store_get(&r->store, atoll(req.matches[1].str().c_str()), &s, true) || s.state != "ranked" ||
+            s.demo.empty())
             return refuse(res, 404, "no such ranked lap");
         res.set_content(s.demo, "application/octet-stream");
     });

@@ -214,7 +214,9 @@ void store_requeue(Store *store)
 void store_refuse(Store *store, int64_t id, const std::string &reason)
 {
     std::lock_guard<std::mutex> guard(store->lock);
-    Statement q(store->db, "UPDATE submissions SET state = 'refused', reason = ? WHERE id = ?");
+    // A refused lap keeps its reason, not its demo: laps sent to be
+    // refused fill no disk.
+    Statement q(store->db, "UPDATE submissions SET state = 'refused', reason = ?, demo = x'' WHERE id = ?");
     q.text(reason).integer(id).done();
 }
 
@@ -231,6 +233,11 @@ void store_rank(Store *store, int64_t id, int ticks, const std::string &bike, co
                    " ticks = excluded.ticks, bike = excluded.bike, date = excluded.date, server = excluded.server"
                    " WHERE excluded.ticks < best.ticks");
     best.text(bike_class).integer(id).done();
+    // Only a board's entries keep their demos (the ghosts to download).
+    Statement drop(store->db, "UPDATE submissions SET demo = x'' WHERE state = 'ranked' AND length(demo) > 0"
+                              " AND player = (SELECT player FROM submissions WHERE id = ?)"
+                              " AND id NOT IN (SELECT submission FROM best)");
+    drop.integer(id).done();
     exec(store->db, "COMMIT");
 }
 

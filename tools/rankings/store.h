@@ -45,7 +45,8 @@ bool store_take(Store *store, Submission *submission);
 // Verifications cut off by a kill are queued again (at start).
 void store_requeue(Store *store);
 // A submission's end: refused (with the reason), or ranked with its lap
-// (the player's best of the track and class kept).
+// (the player's best of the track and class kept). Only the laps on a
+// board keep their demos.
 void store_refuse(Store *store, int64_t id, const std::string &reason);
 void store_rank(Store *store, int64_t id, int ticks, const std::string &bike, const std::string &bike_class);
 bool store_get(Store *store, int64_t id, Submission *submission, bool with_demo);
